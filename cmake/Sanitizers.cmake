@@ -1,0 +1,12 @@
+# QX41_SANITIZE=address,undefined or thread instruments the shared code and what links it.
+function(qx41_apply_sanitizers target)
+    if(NOT QX41_SANITIZE)
+        return()
+    endif()
+    set(flags -fsanitize=${QX41_SANITIZE} -fno-omit-frame-pointer -g)
+    if(QX41_SANITIZE MATCHES "undefined")
+        list(APPEND flags -fno-sanitize-recover=undefined)
+    endif()
+    target_compile_options(${target} PUBLIC ${flags})
+    target_link_options(${target} PUBLIC -fsanitize=${QX41_SANITIZE})
+endfunction()

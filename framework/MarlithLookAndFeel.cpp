@@ -1,0 +1,11 @@
+#include "MarlithLookAndFeel.h"
+
+namespace marlith
+{
+
+MarlithLookAndFeel::MarlithLookAndFeel()
+{
+    setUsingNativeAlertWindows (true);
+}
+
+} // namespace marlith

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+
+namespace VeldrimarkMarlith
+{
+
+/** One sample variant of a drum, copied out of its reader, answering to a single note. */
+class ClapSound : public juce::SynthesiserSound
+{
+public:
+    ClapSound (const juce::String& soundName, juce::AudioFormatReader& source,
+               const juce::BigInteger& notes, double attackSeconds,
+               double releaseSeconds, double maxLengthSeconds);
+
+    bool appliesToNote (int midiNoteNumber) override;
+    bool appliesToChannel (int midiChannel) override;
+
+    const juce::String name;
+    juce::AudioBuffer<float> data;   // length + 4 samples, so interpolation may read past the end
+    const double sourceSampleRate;
+    const juce::BigInteger midiNotes;
+    const int length;
+    const int attackSamples;
+    const int releaseSamples;
+
+    // Written by the note map on the message thread, read by note handling on the audio thread.
+    std::atomic<int> note { 60 };
+
+private:
+    JUCE_LEAK_DETECTOR (ClapSound)
+};
+
+} // namespace VeldrimarkMarlith

@@ -1,0 +1,52 @@
+#include "Drive.h"
+
+#include <algorithm>
+#include <cmath>
+
+Drive::Drive() noexcept
+{
+    // Until the amount is first set, the drive works at amount 1.
+    amount.setTarget (1.0f);
+}
+
+void Drive::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    amount.reset (newSampleRate, rampSeconds);
+    positiveGain = preparedPositiveGain;
+}
+
+void Drive::setAmount (float normalised) noexcept
+{
+    amount.setTarget (scale * normalised * normalised);
+}
+
+void Drive::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto n = std::min (numSamples, buffer.getNumSamples());
+    const auto channels = std::min (buffer.getNumChannels(), 2);
+
+    if (n <= 0 || channels <= 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const auto shape = [this] (float x, float c) noexcept
+    {
+        return x > 0.0f ? std::tanh (x * c) * positiveGain : x;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto c = amount.getNextValue();
+
+        if (c <= 0.0f)
+            continue;
+
+        left[i] = shape (left[i], c);
+
+        if (right != nullptr)
+            right[i] = shape (right[i], c);
+    }
+}

@@ -1,0 +1,95 @@
+#include "StateVariableFilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float maxCutoffHz = 22000.0f;
+constexpr float pi = 3.14159265358979f;
+
+// Q from a resonance in 0..1: 0 gives Q 0.5 (no peak), values towards 1 sharpen the peak.
+float qFromResonance (float resonance) noexcept
+{
+    return (float) (1.0 / ((1.0 - (double) resonance) * 2.0));
+}
+} // namespace
+
+void StateVariableFilter::prepare (double newSampleRate) noexcept
+{
+    if (newSampleRate == sampleRate)
+        return;
+
+    sampleRate = newSampleRate;
+
+    // Two hertz below Nyquist keeps the tangent in the coefficients finite.
+    const auto limit = std::min (maxCutoffHz, (float) ((newSampleRate - 2.0) * 0.5));
+    cutoffLimit.store (limit, std::memory_order_relaxed);
+
+    cutoffRamp.reset (newSampleRate, rampSeconds);
+    resonanceRamp.reset (newSampleRate, rampSeconds);
+    peakGainRamp.reset (newSampleRate, rampSeconds);
+
+    // A target set for a higher rate is pulled under the new limit, without a ramp.
+    const auto target = cutoffRamp.getTarget();
+    cutoff = std::max (0.0f, std::min (target, limit));
+    cutoffRamp.jumpTo (cutoff);
+
+    peakGain = peakGainRamp.getTarget();
+    q = qFromResonance (resonanceRamp.getTarget());
+    updateCoefficients();
+}
+
+void StateVariableFilter::setCutoff (float hz) noexcept
+{
+    cutoffRamp.setTarget (hz < 1.0f ? 1.0f : std::min (hz, getCutoffLimit()));
+}
+
+void StateVariableFilter::setResonance (float amount) noexcept
+{
+    resonanceRamp.setTarget (std::clamp (amount, 0.0f, 1.0f));
+}
+
+void StateVariableFilter::updateCoefficients() noexcept
+{
+    // Pre-warped bilinear integrator gain: this reduces to tan (pi * cutoff / fs).
+    const auto t = 1.0f / (float) sampleRate;
+    g = std::tan (2.0f * pi * cutoff * t * 0.5f) * (2.0f / t) * t * 0.5f;
+    r = 1.0f / (2.0f * q);
+    peakGainCoefficient = peakGain;
+}
+
+float StateVariableFilter::process (float x, int channel) noexcept
+{
+    // Only channel 0 moves the ramps, so both channels of a frame share one set of coefficients.
+    if (channel == 0
+        && (cutoffRamp.isRamping() || resonanceRamp.isRamping() || peakGainRamp.isRamping()))
+    {
+        cutoff = cutoffRamp.getNextValue();
+        q = qFromResonance (resonanceRamp.getNextValue());
+        peakGain = peakGainRamp.getNextValue();
+        updateCoefficients();
+    }
+
+    const auto c = channel == 0 ? 0 : 1;
+    const auto twoR = 2.0f * r;
+
+    const auto hp = (x - (twoR + g) * s1[c] - s2[c]) / (1.0f + twoR * g + g * g);
+    const auto bp = g * hp + s1[c];
+    s1[c] = g * hp + bp;
+    const auto lp = g * bp + s2[c];
+    s2[c] = g * bp + lp;
+
+    switch (mode.load (std::memory_order_relaxed))
+    {
+        case lowPass:          return lp;
+        case bandPass:         return bp;
+        case highPass:         return hp;
+        case unitGainBandPass: return twoR * bp;
+        case bandShelf:        return x + twoR * bp * peakGainCoefficient;
+        case notch:            return x - twoR * bp;
+        case allPass:          return x - 2.0f * twoR * bp;
+        case lowMinusHigh:     return lp - hp;
+        default:               return 0.0f;
+    }
+}

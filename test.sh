@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, then runs the whole suite through ctest: the release
+# build, and the engine tests again under AddressSanitizer+UBSan and ThreadSanitizer.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+qx41_install_packages
+qx41_build
+
+run_ctest() {
+    local dir="$1"; shift
+    # The suite's own tests point HOME at temporary folders; GUI tests need a display.
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$QX41_JOBS" "$@"
+}
+
+run_ctest "$QX41_BUILD"
+
+for sanitizer in address,undefined thread; do
+    dir="$QX41_ROOT/build/sanitize-${sanitizer%%,*}"
+    cmake -S "$QX41_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQX41_ENGINE_ONLY=ON -DQX41_SANITIZE="$sanitizer" >/dev/null
+    cmake --build "$dir" --parallel "$QX41_JOBS" --target qx41_unit_tests
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        run_ctest "$dir" -L engine
+done
