@@ -72,6 +72,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** "Bypass" doubles as the host's bypass switch, so hosts show one bypass, not two. */
+    juce::AudioProcessorParameter* getBypassParameter() const override   { return params[(size_t) bypassIndex]; }
+
     juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
                                              const juce::AudioChannelSet& mainOutputLayout,
                                              bool idForAudioSuite) const;
