@@ -110,7 +110,25 @@ struct ClapEnvelope
         }
     }
 
-    float process()
+    /** The stage coefficients as one block of rendering sees them. */
+    struct Shape
+    {
+        float attackCoefficient, attackOffset;
+        float decayCoefficient, decayOffset, sustainLevel;
+        float releaseCoefficient, releaseOffset;
+    };
+
+    Shape getShape() const noexcept
+    {
+        return { attackCoefficient.load (std::memory_order_relaxed), attackOffset.load (std::memory_order_relaxed),
+                 decayCoefficient.load (std::memory_order_relaxed), decayOffset.load (std::memory_order_relaxed),
+                 sustainLevel.load (std::memory_order_relaxed),
+                 releaseCoefficient.load (std::memory_order_relaxed), releaseOffset.load (std::memory_order_relaxed) };
+    }
+
+    float process() noexcept   { return process (getShape()); }
+
+    float process (const Shape& shape) noexcept
     {
         switch (state)
         {
@@ -121,7 +139,7 @@ struct ClapEnvelope
                 break;
 
             case attack:
-                output = attackOffset.load (std::memory_order_relaxed) + output * attackCoefficient.load (std::memory_order_relaxed);
+                output = shape.attackOffset + output * shape.attackCoefficient;
                 if (output >= 1.0f)
                 {
                     output = 1.0f;
@@ -130,19 +148,16 @@ struct ClapEnvelope
                 break;
 
             case decay:
-            {
-                output = decayOffset.load (std::memory_order_relaxed) + output * decayCoefficient.load (std::memory_order_relaxed);
-                const auto level = sustainLevel.load (std::memory_order_relaxed);
-                if (output <= level)
+                output = shape.decayOffset + output * shape.decayCoefficient;
+                if (output <= shape.sustainLevel)
                 {
-                    output = level;
+                    output = shape.sustainLevel;
                     state = sustain;
                 }
                 break;
-            }
 
             case release:
-                output = releaseOffset.load (std::memory_order_relaxed) + output * releaseCoefficient.load (std::memory_order_relaxed);
+                output = shape.releaseOffset + output * shape.releaseCoefficient;
                 if (output <= 0.0f)
                 {
                     output = 0.0f;
@@ -158,6 +173,9 @@ struct ClapEnvelope
 
         return output;
     }
+
+    /** True when stepping would leave the output where it is. */
+    bool isResting() const noexcept   { return state == sustain || state == idle; }
 
     // Audio thread only.
     int state = idle;

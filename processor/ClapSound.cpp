@@ -1,5 +1,7 @@
 #include "ClapSound.h"
 
+#include "SampleDataCache.h"
+
 #include <cmath>
 
 namespace VeldrimarkMarlith
@@ -19,20 +21,18 @@ namespace
 
 ClapSound::ClapSound (const juce::String& soundName, juce::AudioFormatReader& source,
                       const juce::BigInteger& notes, double attackSeconds,
-                      double releaseSeconds, double maxLengthSeconds)
+                      double releaseSeconds, double maxLengthSeconds,
+                      const juce::String& sourceKey)
     : name (soundName),
       sourceSampleRate (source.sampleRate),
       midiNotes (notes),
       length (lengthOf (source, maxLengthSeconds)),
+      sharedData (SampleDataCache::get (sourceKey, source,
+                                        length, juce::jmin (2, (int) source.numChannels))),
+      data (*sharedData),
       attackSamples (juce::roundToInt (attackSeconds * source.sampleRate)),
       releaseSamples (juce::roundToInt (releaseSeconds * source.sampleRate))
 {
-    const auto channels = juce::jmin (2, (int) source.numChannels);
-    data.setSize (juce::jmax (1, channels), length + 4);
-    data.clear();
-
-    if (channels > 0)
-        source.read (&data, 0, length + 4, 0, true, channels > 1);
 }
 
 bool ClapSound::appliesToNote (int midiNoteNumber)

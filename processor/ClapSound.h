@@ -12,18 +12,25 @@ namespace VeldrimarkMarlith
 class ClapSound : public juce::SynthesiserSound
 {
 public:
+    /** Samples are shared by every sound made from the same `sourceKey` (the recording's name). */
     ClapSound (const juce::String& soundName, juce::AudioFormatReader& source,
                const juce::BigInteger& notes, double attackSeconds,
-               double releaseSeconds, double maxLengthSeconds);
+               double releaseSeconds, double maxLengthSeconds,
+               const juce::String& sourceKey = {});
 
     bool appliesToNote (int midiNoteNumber) override;
     bool appliesToChannel (int midiChannel) override;
 
     const juce::String name;
-    juce::AudioBuffer<float> data;   // length + 4 samples, so interpolation may read past the end
     const double sourceSampleRate;
     const juce::BigInteger midiNotes;
     const int length;
+
+private:
+    const std::shared_ptr<const juce::AudioBuffer<float>> sharedData;
+
+public:
+    const juce::AudioBuffer<float>& data;   // length + 4 samples, so interpolation may read past the end
     const int attackSamples;
     const int releaseSamples;
 

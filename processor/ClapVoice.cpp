@@ -133,12 +133,36 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
         auto* right = outputBuffer.getNumChannels() == 2 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
         const auto* source = sound->data.getReadPointer (0);
         const auto soundLength = sound->length;
+        const auto shape = envelope.getShape();
+        const auto steady = ! volume.isRamping() && ! pan.isRamping();
+
+        // A voice resting at silence with steady controls would add nothing for the whole block.
+        if (steady && envelope.isResting() && envelope.output <= 0.000001f)
+        {
+            envelopeValue = envelope.output;
+            numSamples = 0;
+        }
+
+        const auto panGains = [] (float pp, float& leftGain, float& rightGain)
+        {
+            const auto theta = pp * juce::MathConstants<float>::pi * 0.25f;
+            leftGain = fastSin (theta + juce::MathConstants<float>::halfPi);
+            rightGain = fastSin (theta);
+        };
+
+        auto g = volume.getTarget();
+        float leftGain = 0.0f, rightGain = 0.0f;
+        panGains (pan.getTarget(), leftGain, rightGain);
 
         for (int n = 0; n < numSamples; ++n)
         {
-            const auto g = volume.getNextValue();
-            const auto pp = pan.getNextValue();
-            const auto env = envelope.process();
+            if (! steady)
+            {
+                g = volume.getNextValue();
+                panGains (pan.getNextValue(), leftGain, rightGain);
+            }
+
+            const auto env = envelope.process (shape);
             envelopeValue = env;
 
             if (env <= 0.000001f)
@@ -155,12 +179,11 @@ void ClapVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int sta
 
             const auto a = env * level * g;
             const auto s = source[i] * (1.0f - f) + source[i + 1] * f;
-            const auto theta = pp * juce::MathConstants<float>::pi * 0.25f;
 
-            left[n] += fastSin (theta + juce::MathConstants<float>::halfPi) * a * s;
+            left[n] += leftGain * a * s;
 
             if (right != nullptr)
-                right[n] += fastSin (theta) * a * s;
+                right[n] += rightGain * a * s;
 
             position += increment;
 

@@ -219,7 +219,8 @@ void QX41AudioProcessor::loadDrumSample()
             juce::BigInteger notes;
             notes.setBit (set.defaultNote);
             synths[(size_t) d]->addSound (new VeldrimarkMarlith::ClapSound (juce::String (set.stem) + juce::String (column),
-                                                                            *reader, notes, 0.0001, 0.0001, 10.0));
+                                                                            *reader, notes, 0.0001, 0.0001, 10.0,
+                                                                            resourceNameFor (set.readerRow, column + 1)));
         }
     }
 

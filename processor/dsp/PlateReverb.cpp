@@ -25,7 +25,7 @@ constexpr double wetScale = 0.6;
 template <std::size_t N>
 constexpr int count (const float (&)[N]) noexcept { return (int) N; }
 
-// Integer part, clamped to the line capacity; anything not above 0 (NaN included) gives 0.
+// Truncated to whole samples and clamped to the line capacity; anything not above 0 (NaN too) gives 0.
 int clampedSamples (float samples) noexcept
 {
     if (! (samples > 0.0f))

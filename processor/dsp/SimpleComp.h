@@ -81,14 +81,15 @@ public:
         constexpr double nepersPerDb = 0.11512925464970228;
 
         const auto peak = (double) std::max (std::abs (left), std::abs (right));
-        const auto levelDb = dbPerNeper * std::log (dcOffset + peak) - getThresholdDb();
+        const auto levelDb = dbPerNeper * std::log (dcOffset + peak) - thresholdDb.load (std::memory_order_relaxed);
         const auto overDb = dcOffset + std::max (levelDb, 0.0);
 
         const auto coefficient = overDb > envelopeDb ? attack.getCoefficient() : release.getCoefficient();
         envelopeDb = overDb + coefficient * (envelopeDb - overDb);
 
-        const auto reduction = std::exp ((envelopeDb - dcOffset) * (getRatioFactor() - 1.0) * nepersPerDb);
-        const auto gain = reduction * (double) getMakeUpGain();
+        const auto slope = ratioFactor.load (std::memory_order_relaxed) - 1.0;
+        const auto reduction = std::exp ((envelopeDb - dcOffset) * slope * nepersPerDb);
+        const auto gain = reduction * (double) makeUpGain.load (std::memory_order_relaxed);
 
         lastGainReduction.store ((float) reduction, std::memory_order_relaxed);
         lastGain.store ((float) gain, std::memory_order_relaxed);

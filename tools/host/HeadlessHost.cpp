@@ -749,13 +749,16 @@ juce::Result HeadlessHost::writeWav (const juce::File& file, const juce::AudioBu
 
     if (auto parent = file.getParentDirectory(); ! parent.isDirectory())
         if (auto r = parent.createDirectory(); r.failed())
-            return r;
+            return juce::Result::fail ("cannot create " + parent.getFullPathName() + ": " + r.getErrorMessage());
 
-    file.deleteFile();
+    if (file.exists() && ! file.deleteFile())
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+
     auto stream = file.createOutputStream();
 
-    if (stream == nullptr)
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
+    if (stream == nullptr || stream->failedToOpen())
+        return juce::Result::fail ("cannot write " + file.getFullPathName()
+                                   + (stream != nullptr ? ": " + stream->getStatus().getErrorMessage() : juce::String()));
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> out (stream.release());

@@ -8,7 +8,8 @@
 namespace dsp_test
 {
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 2.0 * pi;
 
 inline std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 1.0f)
 {
@@ -34,7 +35,7 @@ inline std::vector<float> whiteNoise (int numSamples, float amplitude, std::uint
 }
 
 /** Amplitude of the component at one frequency, by a least-squares fit of a sine and a
-    cosine over [start, start + length), so that partial cycles do not bias it. */
+    cosine over [start, start + length), so that incomplete cycles do not bias it. */
 inline double fittedAmplitude (const std::vector<float>& signal, int start, int length, double frequency, double sampleRate)
 {
     double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <memory>
@@ -191,6 +192,35 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSettings, PlateReverbNoise, ::testing::Values 
     NoiseCase { 30000.0, extremeSettings, { 256 }, 0.2 },
     NoiseCase { 44100.0, extremeSettings, { 512 }, 0.01 },
     NoiseCase { 192000.0, extremeSettings, { 512 }, 0.01 }));
+
+class PlateReverbWithoutFlushToZero : public ::testing::TestWithParam<double> {};
+
+// The filters' tiny offset leaves the silent tank on a normal-range floor, so even a host that
+// runs without flush-to-zero never sees the tail decay through the slow denormal range.
+TEST_P (PlateReverbWithoutFlushToZero, LongSilenceNeverReachesDenormals)
+{
+    const auto rate = GetParam();
+    struct DenormalsAllowed
+    {
+        const bool wereDisabled = juce::FloatVectorOperations::areDenormalsDisabled();
+        DenormalsAllowed()  { juce::FloatVectorOperations::disableDenormalisedNumberSupport (false); }
+        ~DenormalsAllowed() { juce::FloatVectorOperations::disableDenormalisedNumberSupport (wereDisabled); }
+    } const denormalsAllowed;
+
+    auto reverb = makeReverb (rate);
+    run (*reverb, Stereo { whiteNoise ((int) rate, 0.5f, 3), whiteNoise ((int) rate, 0.5f, 4) });
+
+    int subnormals = 0;
+    for (int second = 0; second < 40; ++second)
+    {
+        const auto out = run (*reverb, silence (rate, 1.0));
+        subnormals += countSubnormals (out.left) + countSubnormals (out.right);
+    }
+
+    EXPECT_EQ (subnormals, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, PlateReverbWithoutFlushToZero, ::testing::Values (22050.0, 48000.0));
 
 TEST (PlateReverb, FilterLimitOnlyActsWhereTheFiltersWouldBeUnstable)
 {

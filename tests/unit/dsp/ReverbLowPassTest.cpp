@@ -22,7 +22,7 @@ TEST_P (ReverbLowPassLimit, LimitSitsJustUnderTheStabilityBound)
 {
     const auto rate = GetParam();
     const auto limit = ReverbLowPass::stableCutoffLimit (rate);
-    const auto f = 2.0 * std::sin (M_PI * limit / (4.0 * rate));
+    const auto f = 2.0 * std::sin (pi * limit / (4.0 * rate));
 
     EXPECT_LT (f, stabilityBound);
     EXPECT_GT (f, 0.98 * stabilityBound);

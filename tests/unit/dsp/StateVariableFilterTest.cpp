@@ -14,7 +14,7 @@ namespace
     frequency, so the digital response should match it to float precision. */
 std::complex<double> prototypeResponse (int mode, double frequency, double cutoff, double sampleRate, double resonance, double peakGain)
 {
-    const auto w = std::tan (M_PI * frequency / sampleRate) / std::tan (M_PI * cutoff / sampleRate);
+    const auto w = std::tan (pi * frequency / sampleRate) / std::tan (pi * cutoff / sampleRate);
     const std::complex<double> s (0.0, w);
     const auto damping = 1.0 - resonance;   // R = 1 / (2 Q) with Q = 1 / (2 (1 - resonance))
     const auto d = s * s + 2.0 * damping * s + 1.0;
@@ -206,7 +206,7 @@ TEST_P (StateVariableFilterPrepareTwice, SameRateChangesNothingMidRamp)
 
     for (size_t i = 0; i < noise.size(); ++i)
     {
-        if (i == 100)   // part-way through the 10 ms ramps
+        if (i == 100)   // midway through the 10 ms ramps
             twice.prepare (rate);
 
         ASSERT_EQ (once.process (noise[i], 0), twice.process (noise[i], 0)) << "sample " << i;

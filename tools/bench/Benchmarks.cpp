@@ -1,0 +1,151 @@
+// Prints the engine's figures: render speed as real-time factors, instance construction
+// time, resident memory per instance and state save/restore time.
+// Runs with HOME in a temporary folder so that no user settings or presets take part.
+#include "QX41AudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    double secondsSince (Clock::time_point start)
+    {
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    long residentKilobytes()
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+
+        while (std::getline (status, line))
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::stol (line.substr (6));
+
+        return 0;
+    }
+
+    struct PlayingHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        double ppq = 0.0;
+    };
+
+    /** Seconds of audio rendered per CPU-second with the sequencer playing. */
+    double realTimeFactor (int blockSize, bool fullChain)
+    {
+        constexpr double sampleRate = 48000.0;
+        auto owned = std::make_unique<QX41AudioProcessor>();   // several MB: never on the stack
+        auto& processor = *owned;
+        PlayingHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        // Every drum sounds: the default rhythm plus the second hi-hat on the off-beats.
+        for (int step = 1; step < Arpeggiator::maxSteps; step += 2)
+            processor.arpeggiator.setStep (3, step, true);
+
+        if (fullChain)
+            for (auto [index, value] : { std::pair { 25, 0.7f }, { 26, 0.4f }, { 27, 0.3f }, { 28, 0.5f }, { 29, 0.5f } })
+                processor.params[(size_t) index]->setValue (value);
+        else
+            processor.filterOn = false;
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto seconds = 30.0;
+        const auto blocks = (int) (seconds * sampleRate / blockSize);
+
+        const auto start = Clock::now();
+        const auto cpuStart = std::clock();
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            head.ppq += blockSize * 120.0 / (60.0 * sampleRate);
+        }
+
+        const auto cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        juce::ignoreUnused (secondsSince (start));
+        return (blocks * blockSize / sampleRate) / cpuSeconds;
+    }
+}
+
+int main()
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
+
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    {
+        const auto start = Clock::now();
+        auto first = std::make_unique<QX41AudioProcessor>();
+        std::printf ("construction, first in process: %.1f ms\n", secondsSince (start) * 1000.0);
+    }
+
+    {
+        constexpr int runs = 20;
+        const auto start = Clock::now();
+
+        for (int i = 0; i < runs; ++i)
+            auto warm = std::make_unique<QX41AudioProcessor>();
+
+        std::printf ("construction + destruction, warm: %.1f ms\n", secondsSince (start) * 1000.0 / runs);
+    }
+
+    {
+        constexpr int count = 8;
+        const auto before = residentKilobytes();
+        std::vector<std::unique_ptr<QX41AudioProcessor>> instances;
+
+        for (int i = 0; i < count; ++i)
+            instances.push_back (std::make_unique<QX41AudioProcessor>());
+
+        std::printf ("resident memory per instance: %.1f MB\n", (double) (residentKilobytes() - before) / count / 1024.0);
+    }
+
+    for (auto fullChain : { false, true })
+        for (auto blockSize : { 64, 512 })
+            std::printf ("render at 48 kHz, blocks of %d, %s: %.0fx real time\n", blockSize,
+                         fullChain ? "full master chain" : "voices alone", realTimeFactor (blockSize, fullChain));
+
+    {
+        auto sourceOwned = std::make_unique<QX41AudioProcessor>();
+        auto targetOwned = std::make_unique<QX41AudioProcessor>();
+        auto& source = *sourceOwned;
+        auto& target = *targetOwned;
+        juce::MemoryBlock state;
+        constexpr int runs = 200;
+
+        auto start = Clock::now();
+        for (int i = 0; i < runs; ++i)
+            source.getStateInformation (state);
+        std::printf ("state save: %.3f ms (%d bytes)\n", secondsSince (start) * 1000.0 / runs, (int) state.getSize());
+
+        start = Clock::now();
+        for (int i = 0; i < runs; ++i)
+            target.setStateInformation (state.getData(), (int) state.getSize());
+        std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
+    }
+
+    home.deleteRecursively();
+    return 0;
+}
