@@ -17,7 +17,9 @@ run_ctest "$QX41_BUILD"
 
 for sanitizer in address,undefined thread; do
     dir="$QX41_ROOT/build/sanitize-${sanitizer%%,*}"
+    # -O1 keeps the instrumented JUCE sources quick to compile.
     cmake -S "$QX41_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DQX41_ENGINE_ONLY=ON -DQX41_SANITIZE="$sanitizer" >/dev/null
     cmake --build "$dir" --parallel "$QX41_JOBS" --target qx41_unit_tests
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

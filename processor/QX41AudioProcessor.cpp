@@ -4,6 +4,7 @@
 #include "ClapSound.h"
 #include "ClapVoice.h"
 #include "MarlithLookAndFeel.h"
+#include "ModuleIdentity.h"
 #include "ParameterTable.h"
 #include "ProductTexts.h"
 #include "SharedData.h"
@@ -238,7 +239,8 @@ juce::int32 QX41AudioProcessor::getPluginIDForMainBusConfig (const juce::AudioCh
                                                             const juce::AudioChannelSet& mainOutputLayout,
                                                             bool idForAudioSuite) const
 {
-    const auto base = (juce::int32) juce::ByteOrder::bigEndianInt (idForAudioSuite ? "jyaa" : "jcaa");
+    const auto base = (juce::int32) (idForAudioSuite ? ModuleIdentity::aax::audioSuiteIdBase
+                                                     : ModuleIdentity::aax::nativeIdBase);
 
     if (mainOutputLayout == juce::AudioChannelSet::mono())
         return base + 1;

@@ -29,10 +29,3 @@ void ReverbDelayLine::setTap (int index, int offsetSamples) noexcept
     tapPositions[(std::size_t) index] = position < std::min (length, capacity) ? position : 0;
 }
 
-void ReverbDelayLine::advance() noexcept
-{
-    writePosition = wrap (writePosition + 1);
-
-    for (int i = 0; i < numTaps; ++i)
-        tapPositions[(std::size_t) i] = wrap (tapPositions[(std::size_t) i] + 1);
-}

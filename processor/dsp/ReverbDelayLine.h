@@ -35,7 +35,13 @@ public:
     void writeCurrent (float x) noexcept       { buffer[(std::size_t) writePosition] = x; }
 
     /** Moves the write position and every tap on by one sample. */
-    void advance() noexcept;
+    void advance() noexcept
+    {
+        writePosition = wrap (writePosition + 1);
+
+        for (int i = 0; i < numTaps; ++i)
+            tapPositions[(std::size_t) i] = wrap (tapPositions[(std::size_t) i] + 1);
+    }
 
     /** Returns the oldest sample and stores x in its place. */
     float delay (float x) noexcept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The VST2 declarations are only needed here for the two text requests that JUCE's hosting
 // classes do not expose. They live in their own namespace so that nothing clashes with
@@ -545,7 +546,13 @@ juce::Result HeadlessHost::prepare (double sampleRate, int maxBlockSize, int num
         if (! instance->setBusesLayout (layoutWithMainOutput (set, false))
              && ! (instance->getBusCount (true) > 0 && instance->setBusesLayout (layoutWithMainOutput (set, true))))
         {
-            return juce::Result::fail (getName() + " does not accept a " + set.getDescription() + " output");
+            juce::String hint;
+
+            if (getFormat() == PluginFormat::vst2 && instance->getBusCount (false) > 1)
+                hint = " (its " + juce::String (instance->getTotalNumOutputChannels()) + " outputs are reported as "
+                     + juce::String (instance->getBusCount (false)) + " separate buses: the module declares no stereo output pins)";
+
+            return juce::Result::fail (getName() + " does not accept a " + set.getDescription() + " output" + hint);
         }
     }
 
@@ -558,11 +565,6 @@ juce::Result HeadlessHost::prepare (double sampleRate, int maxBlockSize, int num
     prepared = true;
     preparedRate = sampleRate;
     preparedBlockSize = maxBlockSize;
-
-    // The play head's position depends on the rate; recompute it for the current transport.
-    const auto elapsed = transportSamples;
-    setTransport (transport);
-    transportSamples = elapsed;
 
     pumpMessages();
     return juce::Result::ok();
@@ -619,8 +621,8 @@ juce::Result HeadlessHost::render (const RenderRequest& request, juce::AudioBuff
     if (! prepared)
         return juce::Result::fail ("the plug-in has not been prepared");
 
-    if (request.numSamples < 0)
-        return juce::Result::fail ("negative length");
+    if (request.numSamples < 0 || request.numSamples > std::numeric_limits<int>::max())
+        return juce::Result::fail ("length out of range: " + juce::String (request.numSamples));
 
     const auto blockSize = request.blockSize > 0 ? request.blockSize : preparedBlockSize;
 

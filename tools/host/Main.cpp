@@ -34,6 +34,7 @@ const char* const usageText = R"(usage:
 common:
   --plugin PATH            a .vst3 bundle folder or a VST2 .so
   --format VST3|VST2       default: from the file name (.vst3 -> VST3, .so -> VST2)
+  --verbose                also show what the plug-in hosting code logs
 
 params:
   prints index, ID, name, default (normalised) and the plug-in's text for the default;
@@ -182,7 +183,7 @@ public:
     {
         for (auto& [name, values] : options)
         {
-            bool ok = false;
+            bool ok = name == "verbose";
 
             for (auto* a : allowed)
                 ok = ok || name == a;
@@ -210,7 +211,7 @@ public:
 private:
     static bool isFlag (const std::string& n)
     {
-        return n == "play" || n == "no-play" || n == "offline" || n == "automatable";
+        return n == "play" || n == "no-play" || n == "offline" || n == "automatable" || n == "verbose";
     }
 
     static bool isOption (const std::string& n)
@@ -587,6 +588,11 @@ int commandRender (const Arguments& args)
     return exitOk;
 }
 
+struct QuietLogger final : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
 int run (int argc, char** argv)
 {
     if (argc < 2)
@@ -601,6 +607,16 @@ int run (int argc, char** argv)
     }
 
     const Arguments args (argc, argv);
+
+    // JUCE's hosting classes log progress ("Attempting to load VST: ...") to stderr; keep the
+    // tool's output to its own messages unless asked.
+    QuietLogger quietLogger;
+    const bool quiet = ! args.has ("verbose");
+
+    if (quiet)
+        juce::Logger::setCurrentLogger (&quietLogger);
+
+    const juce::ScopeGuard restoreLogger { [quiet] { if (quiet) juce::Logger::setCurrentLogger (nullptr); } };
 
     if (command == "render")  return commandRender (args);
     if (command == "params")  return commandParams (args);
