@@ -90,6 +90,11 @@ void ClapVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthesi
     const auto r = juce::jmin (random.nextFloat(), 0.9999999f);
     level += r * humanise * 0.19f;
 
+    // Idle voices do not advance their ramps, so a hit starts at the current volume and pan
+    // instead of gliding from values set while the voice was silent.
+    volume.jumpTo (volume.getTarget());
+    pan.jumpTo (pan.getTarget());
+
     envelope.trigger();
     position = 0.0;
     computePlaybackRate();

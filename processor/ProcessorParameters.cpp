@@ -46,10 +46,10 @@ namespace
         return std::exp (std::log (20.0f) + a * (std::log (20000.0f) - std::log (20.0f)));
     }
 
-    juce::String decayText (double milliseconds)
+    juce::String decayText (float milliseconds)
     {
-        if (milliseconds > 999.0)
-            return juce::String (milliseconds / 1000.0, 2) + "sec";
+        if (milliseconds > 999.0f)
+            return juce::String (milliseconds / 1000.0f, 2) + "sec";
 
         return juce::String ((int) milliseconds) + "ms";
     }
@@ -170,7 +170,8 @@ juce::String QX41AudioProcessor::MarlithParameter::getText (float v, int) const
         case Role::decay:
         {
             const auto& law = decayLaws[drum];
-            const auto milliseconds = law.textScaleMs * juce::jmax (law.floor, (double) v);
+            // Single precision, so that 0.999 reads 999ms rather than rounding up past it.
+            const auto milliseconds = (float) law.textScaleMs * juce::jmax ((float) law.floor, v);
 
             // The kick and snare always read in milliseconds.
             if (drum < 2)

@@ -11,6 +11,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -292,8 +293,8 @@ namespace qx41test
             }
         }
 
-        void writeProduct (const juce::String& text) { write (product.file, text); }
-        void writeGlobal (const juce::String& text)  { write (global.file, text); }
+        void writeProduct (const juce::String& text) const { write (product.file, text); }
+        void writeGlobal (const juce::String& text) const  { write (global.file, text); }
 
     private:
         struct Saved

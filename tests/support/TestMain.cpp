@@ -9,8 +9,14 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    qx41test::useTemporaryHome();
-    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto home = qx41test::useTemporaryHome();
+    int result = 0;
 
-    return RUN_ALL_TESTS();
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
 }

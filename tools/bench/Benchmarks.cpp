@@ -86,8 +86,11 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // "render" prints the render figures only (handy under a profiler).
+    const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
@@ -95,12 +98,14 @@ int main()
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
+    if (! renderOnly)
     {
         const auto start = Clock::now();
         auto first = std::make_unique<QX41AudioProcessor>();
         std::printf ("construction, first in process: %.1f ms\n", secondsSince (start) * 1000.0);
     }
 
+    if (! renderOnly)
     {
         constexpr int runs = 20;
         const auto start = Clock::now();
@@ -111,6 +116,7 @@ int main()
         std::printf ("construction + destruction, warm: %.1f ms\n", secondsSince (start) * 1000.0 / runs);
     }
 
+    if (! renderOnly)
     {
         constexpr int count = 8;
         const auto before = residentKilobytes();
@@ -127,6 +133,7 @@ int main()
             std::printf ("render at 48 kHz, blocks of %d, %s: %.0fx real time\n", blockSize,
                          fullChain ? "full master chain" : "voices alone", realTimeFactor (blockSize, fullChain));
 
+    if (! renderOnly)
     {
         auto sourceOwned = std::make_unique<QX41AudioProcessor>();
         auto targetOwned = std::make_unique<QX41AudioProcessor>();
