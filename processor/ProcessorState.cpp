@@ -29,20 +29,74 @@ namespace
         return juce::String (ParameterTable::drumStems[(size_t) row]) + "Random";
     }
 
-    /** "SequencerSteps" as stored: missing or not a number gives 32, others clamp to 1..32. */
-    int readStepCount (const juce::XmlElement& element)
+    /** A stored integer clamped into a range, read wide so that huge values keep their
+        sign; missing or not a number gives the fallback. */
+    int readClampedInt (const juce::XmlElement& element, const char* key, int low, int high, int fallback)
     {
-        const auto text = element.getStringAttribute ("SequencerSteps").trim();
+        const auto text = element.getStringAttribute (key).trim();
+        const auto digits = text.startsWithChar ('+') || text.startsWithChar ('-') ? text.substring (1) : text;
 
-        if (text.isEmpty() || ! (text.containsOnly ("+-0123456789") && text.containsAnyOf ("0123456789")))
-            return Arpeggiator::maxSteps;
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
+            return fallback;
 
-        return juce::jlimit (1, Arpeggiator::maxSteps, text.getIntValue());
+        if (digits.length() > 12)
+            return text.startsWithChar ('-') ? low : high;
+
+        return (int) juce::jlimit ((juce::int64) low, (juce::int64) high, text.getLargeIntValue());
     }
 
+    /** "SequencerSteps": missing or not a number gives 32, numbers clamp to 1..32. */
+    int readStepCount (const juce::XmlElement& element)
+    {
+        return readClampedInt (element, "SequencerSteps", 1, Arpeggiator::maxSteps, Arpeggiator::maxSteps);
+    }
+
+    /** "CurrentRate": missing or not a number gives 2, numbers clamp to 0..5. */
     int readRateIndex (const juce::XmlElement& element)
     {
-        return juce::jlimit (0, 5, element.getIntAttribute ("CurrentRate", 2));
+        return readClampedInt (element, "CurrentRate", 0, 5, 2);
+    }
+
+    /** Parses a whole document; a text with any parse error (a cut-off file or chunk, say)
+        gives nothing rather than the part that could be read. */
+    std::unique_ptr<juce::XmlElement> parseStrictly (const juce::String& text)
+    {
+        juce::XmlDocument document (text);
+        auto element = document.getDocumentElement();
+
+        if (element == nullptr || document.getLastParseError().isNotEmpty())
+            return nullptr;
+
+        // The parser hands back what it read of an element that the text cuts off; a whole
+        // document ends by closing its root element.
+        const auto tail = text.trimEnd();
+
+        if (! (tail.endsWith ("/>") || tail.endsWith ("</" + element->getTagName() + ">")))
+            return nullptr;
+
+        return element;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseFileStrictly (const juce::File& file)
+    {
+        return parseStrictly (file.loadFileAsString());
+    }
+
+    /** The XML of a host chunk in JUCE's binary wrapper (magic number, UTF-8 length, text);
+        a chunk shorter than its length field is cut off and gives nothing. */
+    std::unique_ptr<juce::XmlElement> xmlFromChunk (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return nullptr;
+
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
+            return nullptr;
+
+        return parseStrictly (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length));
     }
 
     /** Writes an element through a temporary file beside the target, which then replaces it:
@@ -198,7 +252,7 @@ void QX41AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto element = getXmlFromBinary (data, sizeInBytes);
+    auto element = xmlFromChunk (data, sizeInBytes);
 
     // Anything that is not our own element (another product's chunk, garbage) is ignored
     // as a whole, so a project never ends up with half a state.
@@ -221,7 +275,7 @@ juce::String QX41AudioProcessor::createClipboardText()
 
 bool QX41AudioProcessor::applyClipboardText (const juce::String& text)
 {
-    auto element = juce::XmlDocument::parse (text);
+    auto element = parseStrictly (text);
     return applySettingsXml (element.get(), false);
 }
 
@@ -264,7 +318,7 @@ bool QX41AudioProcessor::readPresetFile (const juce::String& path)
     if (! signatureDumpOf (head).contains (ProductTexts::presetSignature.restore()))
         return false;
 
-    auto element = juce::XmlDocument::parse (file);
+    auto element = parseFileStrictly (file);
     return applySettingsXml (element.get(), true);
 }
 
@@ -296,7 +350,7 @@ void QX41AudioProcessor::readPatternFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return;
 
-    auto element = juce::XmlDocument::parse (juce::File (path));
+    auto element = parseFileStrictly (juce::File (path));
 
     if (element == nullptr)
         return;

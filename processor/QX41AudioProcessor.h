@@ -158,7 +158,11 @@ public:
     Arpeggiator arpeggiator;
     MarlithSettingsStore settingsStore;
     juce::AudioBuffer<float> reverbSendBuffer;
-    PlateReverb masterReverb;
+
+    // The reverb's delay memory (several MB) is allocated once here rather than held inline,
+    // which keeps the processor object small enough for sanitizers and stacks to handle.
+    std::unique_ptr<PlateReverb> reverbStorage { std::make_unique<PlateReverb>() };
+    PlateReverb& masterReverb { *reverbStorage };
     LinearRamp reverbLevel;
     chunkware_simple::SimpleComp masterCompressor;
     StateVariableFilter masterFilter;
