@@ -26,6 +26,10 @@ juce::String decibelText (double gain)
     auto db = gain > 0.0 ? juce::jmax (-100.0, 20.0 * std::log10 (gain)) : -100.0;
     auto text = juce::String (db, 1);
 
+    // A level a hair below unity reads as unity, not as "-0.0".
+    if (text == "-0.0")
+        text = "0.0";
+
     if (text.contains ("-100"))
         text = "-inf ";
 

@@ -64,6 +64,11 @@ namespace
         return (float) juce::jlimit (0.0, 1.0, x);
     }
 
+    // The texts show whole steps by truncation, and a value parsed to exactly a step boundary
+    // can land a rounding error below it once stored in single precision; a nudge this small
+    // keeps a typed text reading back as typed without moving the value audibly.
+    constexpr double textNudge = 1.0e-6;
+
     enum class Role { volume, pan, pitch, decay, mute, cutoff, resonance, drive, reverb, compressor, masterGain, bypass };
 
     Role roleOf (int index) noexcept
@@ -161,7 +166,8 @@ juce::String QX41AudioProcessor::MarlithParameter::getText (float v, int) const
         case Role::pitch:
         {
             const auto semitones = 24.0f * v - 12.0f;
-            return (semitones > 0.0f ? "+" : "") + juce::String (semitones, 1) + "st";
+            const auto figure = juce::String (semitones, 1);
+            return figure == "-0.0" ? juce::String ("0.0st") : (semitones > 0.0f ? "+" : "") + figure + "st";
         }
 
         case Role::volume:      return VeldrimarkMarlith::decibelText (v * v);
@@ -213,10 +219,10 @@ float QX41AudioProcessor::MarlithParameter::getValueForText (const juce::String&
             if (! hasNumber)
                 return current;
             if (text.containsIgnoreCase ("l"))
-                return clampUnit (0.5 - 0.005 * std::abs (number));
+                return clampUnit (0.5 - 0.005 * std::abs (number) - textNudge);
             if (text.containsIgnoreCase ("r"))
-                return clampUnit (0.5 + 0.005 * std::abs (number));
-            return clampUnit (0.5 + 0.005 * number);
+                return clampUnit (0.5 + 0.005 * std::abs (number) + textNudge);
+            return clampUnit (0.5 + 0.005 * number + (number < 0.0 ? -textNudge : textNudge));
 
         case Role::pitch:
             return hasNumber ? clampUnit ((number + 12.0) / 24.0) : current;
@@ -241,7 +247,7 @@ float QX41AudioProcessor::MarlithParameter::getValueForText (const juce::String&
             const auto lower = text.toLowerCase();
             const auto inSeconds = ! lower.contains ("ms") && lower.contains ("s");
             const auto milliseconds = inSeconds ? number * 1000.0 : number;
-            return clampUnit (milliseconds / decayLaws[drum].textScaleMs);
+            return clampUnit (milliseconds / decayLaws[drum].textScaleMs + textNudge);
         }
 
         case Role::cutoff:
@@ -250,14 +256,14 @@ float QX41AudioProcessor::MarlithParameter::getValueForText (const juce::String&
                 return current;
 
             const auto hz = text.containsIgnoreCase ("k") ? number * 1000.0 : number;
-            return clampUnit (std::log (hz / 20.0) / std::log (1000.0));
+            return clampUnit (std::log (hz / 20.0) / std::log (1000.0) + textNudge);
         }
 
         case Role::resonance:
         case Role::drive:
         case Role::reverb:
         case Role::compressor:
-            return hasNumber ? clampUnit (number / 100.0) : current;
+            return hasNumber ? clampUnit (number / 100.0 + textNudge) : current;
 
         case Role::mute:
             if (text.startsWithIgnoreCase ("mute"))     return 1.0f;

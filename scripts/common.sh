@@ -37,10 +37,12 @@ qx41_build() {
 
 qx41_install_plugins() {
     local artefacts="$QX41_BUILD/QX41_artefacts/Release"
-    mkdir -p "$HOME/.vst3" "$HOME/.vst"
+    mkdir -p "$HOME/.vst3" "$HOME/.vst" "$HOME/.clap"
     rm -rf "$HOME/.vst3/QX-41.vst3"
     cp -R "$artefacts/VST3/QX-41.vst3" "$HOME/.vst3/"
     cp "$artefacts/VST/libQX-41.so" "$HOME/.vst/QX-41.so"
+    cp "$artefacts/CLAP/QX-41.clap" "$HOME/.clap/QX-41.clap"
     echo "Installed $HOME/.vst3/QX-41.vst3"
     echo "Installed $HOME/.vst/QX-41.so"
+    echo "Installed $HOME/.clap/QX-41.clap"
 }

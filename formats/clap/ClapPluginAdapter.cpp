@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -53,7 +54,7 @@ namespace Runtime
             return;
 
         // A host that deinitialises the module with instances still alive would leave them
-        // without JUCE; they keep it until the module is unloaded.
+        // without JUCE: the last of them shuts it down instead.
         if (liveInstances.load() == 0 && initialised.load())
         {
             juce::shutdownJuce_GUI();
@@ -82,27 +83,38 @@ namespace Runtime
         pumping = false;
     }
 
-    void instanceCreated() noexcept     { ++liveInstances; }
-    void instanceDestroyed() noexcept   { --liveInstances; }
+    void instanceCreated() noexcept
+    {
+        ++liveInstances;
+    }
+
+    void instanceDestroyed()
+    {
+        const std::lock_guard<std::mutex> lock (runtimeMutex);
+
+        if (--liveInstances == 0 && initCount == 0 && initialised.load())
+        {
+            juce::shutdownJuce_GUI();
+            initialised = false;
+        }
+    }
 }
 
 //==============================================================================
 namespace
 {
-    // The adapter whose own call is changing a parameter on this thread (a host event or a
-    // state load): the processor's listener callback must not send that change back.
-    thread_local const void* applyingHostChangesFor = nullptr;
-
-    // The adapter whose process() or flush() runs on this thread.
-    thread_local const void* processingOnThisThread = nullptr;
-
-    struct ScopedThreadMark
+    /** Marks the calling thread in an atomic slot for the scope's duration. Thread ids rather
+        than thread_local flags: the first touch of a module's thread_local on a new thread
+        allocates, and the audio thread must not. */
+    struct ScopedThreadSlot
     {
-        ScopedThreadMark (const void*& slotIn, const void* value) : slot (slotIn), previous (slotIn)   { slot = value; }
-        ~ScopedThreadMark()                                                                           { slot = previous; }
+        explicit ScopedThreadSlot (std::atomic<std::thread::id>& s)
+            : slot (s), previous (s.exchange (std::this_thread::get_id())) {}
 
-        const void*& slot;
-        const void* const previous;
+        ~ScopedThreadSlot()   { slot.store (previous); }
+
+        std::atomic<std::thread::id>& slot;
+        const std::thread::id previous;
     };
 
     void copyString (char* dest, size_t capacity, const juce::String& text)
@@ -116,7 +128,7 @@ namespace
 
     const char* const features[] { CLAP_PLUGIN_FEATURE_INSTRUMENT, nullptr };
 
-    // Room for the largest raw MIDI event we pass on in one sub-block.
+    // What a MidiBuffer stores per event besides the event's bytes.
     constexpr size_t midiEventOverhead = sizeof (juce::int32) + sizeof (juce::uint16);
 }
 
@@ -400,7 +412,7 @@ clap_process_status PluginAdapter::process (const clap_process_t* p)
     if (p == nullptr || ! active)
         return CLAP_PROCESS_ERROR;
 
-    const ScopedThreadMark mark (processingOnThisThread, this);
+    const ScopedThreadSlot audioThread (processThread);
     const juce::ScopedNoDenormals noDenormals;
 
     const auto numFrames = p->frames_count;
@@ -464,7 +476,7 @@ clap_process_status PluginAdapter::process (const clap_process_t* p)
                 {
                     renderSubBlock (start, time);
                     start = time;
-                    applyParameterEvent (*reinterpret_cast<const clap_event_param_value_t*> (header));
+                    applyParameterEvent (*reinterpret_cast<const clap_event_param_value_t*> (header), applyingOnAudioThread);
                 }
                 break;
 
@@ -607,7 +619,7 @@ void PluginAdapter::addMidiEvent (const clap_event_header_t& header, uint32_t sa
     }
 }
 
-void PluginAdapter::applyParameterEvent (const clap_event_param_value_t& event)
+void PluginAdapter::applyParameterEvent (const clap_event_param_value_t& event, std::atomic<std::thread::id>& slot)
 {
     if (event.param_id >= (clap_id) parameters.size() || ! std::isfinite (event.value))
         return;
@@ -615,7 +627,8 @@ void PluginAdapter::applyParameterEvent (const clap_event_param_value_t& event)
     auto* parameter = parameters.getUnchecked ((int) event.param_id);
     const auto value = (float) juce::jlimit (0.0, 1.0, event.value);
 
-    const ScopedThreadMark mark (applyingHostChangesFor, this);
+    // Marked, so that the listener callback does not send the host's own change back.
+    const ScopedThreadSlot applying (slot);
     parameter->setValue (value);
     parameter->sendValueChangedMessageToListeners (value);
 }
@@ -667,9 +680,15 @@ bool PluginAdapter::isMainThread() const
     return juce::MessageManager::existsAndIsCurrentThread();
 }
 
+bool PluginAdapter::isApplyingHostChange() const
+{
+    const auto me = std::this_thread::get_id();
+    return applyingOnAudioThread.load() == me || applyingOnMainThread.load() == me;
+}
+
 bool PluginAdapter::isAudioThread() const
 {
-    if (processingOnThisThread == this)
+    if (processThread.load() == std::this_thread::get_id())
         return true;
 
     if (hostThreadCheck != nullptr && hostThreadCheck->is_audio_thread != nullptr)
@@ -705,7 +724,7 @@ void PluginAdapter::requestMainThreadWork (uint32_t flags)
 
 void PluginAdapter::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    if (applyingHostChangesFor == this || ! initialised)
+    if (isApplyingHostChange() || ! initialised)
         return;
 
     queueOutgoing (CLAP_EVENT_PARAM_VALUE, parameterIndex, (double) newValue);
@@ -723,13 +742,13 @@ void PluginAdapter::audioProcessorParameterChanged (juce::AudioProcessor*, int p
 
 void PluginAdapter::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applyingHostChangesFor != this && initialised)
+    if (! isApplyingHostChange() && initialised)
         queueOutgoing (CLAP_EVENT_PARAM_GESTURE_BEGIN, parameterIndex, 0.0);
 }
 
 void PluginAdapter::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (applyingHostChangesFor != this && initialised)
+    if (! isApplyingHostChange() && initialised)
         queueOutgoing (CLAP_EVENT_PARAM_GESTURE_END, parameterIndex, 0.0);
 }
 
@@ -870,7 +889,7 @@ bool PluginAdapter::loadState (const clap_istream_t* stream)
         return false;
 
     {
-        const ScopedThreadMark mark (applyingHostChangesFor, this);
+        const ScopedThreadSlot applying (applyingOnMainThread);
         processor->setStateInformation (state.getData(), (int) state.getDataSize());
     }
 
@@ -900,7 +919,7 @@ bool PluginAdapter::getAudioPortInfo (uint32_t index, bool isInput, clap_audio_p
     *info = {};
     info->id = (clap_id) index;
     copyString (info->name, sizeof (info->name), bus->getName());
-    info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0u;
+    info->flags = index == 0 ? (uint32_t) CLAP_AUDIO_PORT_IS_MAIN : 0u;
     info->channel_count = (uint32_t) channels;
     info->port_type = channels == 1 ? CLAP_PORT_MONO : (channels == 2 ? CLAP_PORT_STEREO : nullptr);
     info->in_place_pair = CLAP_INVALID_ID;
@@ -987,7 +1006,7 @@ bool PluginAdapter::getParameterInfo (uint32_t index, clap_param_info_t* info) c
 
     *info = {};
     info->id = (clap_id) index;
-    info->flags = parameter->isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u;
+    info->flags = parameter->isAutomatable() ? (clap_param_info_flags) CLAP_PARAM_IS_AUTOMATABLE : 0u;
     info->cookie = nullptr;
     copyString (info->name, sizeof (info->name), parameter->getName (CLAP_NAME_SIZE - 1));
     copyString (info->module, sizeof (info->module), {});
@@ -1032,7 +1051,9 @@ bool PluginAdapter::parameterTextToValue (clap_id id, const char* display, doubl
 
 void PluginAdapter::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out)
 {
-    const ScopedThreadMark mark (processingOnThisThread, this);
+    // [active ? audio-thread : main-thread]
+    const ScopedThreadSlot flushThread (processThread);
+    auto& applyingSlot = active ? applyingOnAudioThread : applyingOnMainThread;
 
     const auto numEvents = (in != nullptr && in->size != nullptr) ? in->size (in) : 0u;
 
@@ -1042,7 +1063,7 @@ void PluginAdapter::flushParameters (const clap_input_events_t* in, const clap_o
 
         if (header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
              && header->type == CLAP_EVENT_PARAM_VALUE && header->size >= sizeof (clap_event_param_value_t))
-            applyParameterEvent (*reinterpret_cast<const clap_event_param_value_t*> (header));
+            applyParameterEvent (*reinterpret_cast<const clap_event_param_value_t*> (header), applyingSlot);
     }
 
     sendOutgoingEvents (out);

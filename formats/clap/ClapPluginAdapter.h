@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qx41::clapformat
@@ -39,7 +40,7 @@ namespace Runtime
 
     /** Instances alive; JUCE is not shut down while one still exists. */
     void instanceCreated() noexcept;
-    void instanceDestroyed() noexcept;
+    void instanceDestroyed();
 }
 
 //==============================================================================
@@ -108,7 +109,7 @@ private:
     void renderSubBlock (uint32_t start, uint32_t end);
     void addMidiEvent (const clap_event_header_t& header, uint32_t sampleInSubBlock);
     void addMidiBytes (const juce::uint8* data, int numBytes, uint32_t sampleInSubBlock);
-    void applyParameterEvent (const clap_event_param_value_t& event);
+    void applyParameterEvent (const clap_event_param_value_t& event, std::atomic<std::thread::id>& applyingSlot);
     void sendOutgoingEvents (const clap_output_events_t* out);
 
     //==============================================================================
@@ -153,6 +154,7 @@ private:
     //==============================================================================
     bool isMainThread() const;
     bool isAudioThread() const;
+    bool isApplyingHostChange() const;
     void ensureTimer();
     void queueOutgoing (uint16_t type, int parameterIndex, double value);
     void requestMainThreadWork (uint32_t flags);
@@ -227,6 +229,10 @@ private:
     juce::SpinLock outgoingWriteLock;
 
     std::atomic<uint32_t> pendingMainThreadWork { 0 };
+
+    // The thread inside process() or flush(), and the threads applying changes that came
+    // from the host (which the listener callbacks must not send back).
+    std::atomic<std::thread::id> processThread {}, applyingOnAudioThread {}, applyingOnMainThread {};
 
     clap_id timerId = CLAP_INVALID_ID;
     bool settingSizeFromHost = false;

@@ -37,7 +37,9 @@ void Drive::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
         return x > 0.0f ? std::tanh (x * c) * positiveGain : x;
     };
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    for (; i < n && amount.isRamping(); ++i)
     {
         const auto c = amount.getNextValue();
 
@@ -48,5 +50,26 @@ void Drive::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 
         if (right != nullptr)
             right[i] = shape (right[i], c);
+    }
+
+    // A settled ramp gives its target every frame without changing, so the rest of the
+    // block works with that one amount.
+    const auto c = amount.getTarget();
+
+    if (i >= n || c <= 0.0f)
+        return;
+
+    if (right == nullptr)
+    {
+        for (; i < n; ++i)
+            left[i] = shape (left[i], c);
+
+        return;
+    }
+
+    for (; i < n; ++i)
+    {
+        left[i] = shape (left[i], c);
+        right[i] = shape (right[i], c);
     }
 }

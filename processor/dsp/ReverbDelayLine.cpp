@@ -9,11 +9,6 @@ void ReverbDelayLine::clear() noexcept
     tapPositions.fill (0);
 }
 
-void ReverbDelayLine::setLength (int samples) noexcept
-{
-    length = std::clamp (samples, 0, capacity);
-}
-
 void ReverbDelayLine::setNumTaps (int count) noexcept
 {
     numTaps = std::clamp (count, 0, maxTaps);

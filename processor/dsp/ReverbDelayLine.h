@@ -19,7 +19,10 @@ public:
     void clear() noexcept;
 
     /** Length in samples, clamped to 0..capacity; positions beyond it wrap on their next step. */
-    void setLength (int samples) noexcept;
+    void setLength (int samples) noexcept
+    {
+        length = samples < 0 ? 0 : (samples > capacity ? capacity : samples);
+    }
     int getLength() const noexcept             { return length; }
 
     void setGain (float newGain) noexcept      { gain = newGain; }
@@ -33,6 +36,38 @@ public:
     float readTap (int index) const noexcept   { return buffer[(std::size_t) tapPositions[(std::size_t) index]]; }
     float readCurrent() const noexcept         { return buffer[(std::size_t) writePosition]; }
     void writeCurrent (float x) noexcept       { buffer[(std::size_t) writePosition] = x; }
+
+    /** Direct access for block processing, which reads and writes the buffer at positions it
+        tracks itself and then catches the line up with advanceBy(). */
+    float* data() noexcept                      { return buffer.data(); }
+    const float* data() const noexcept          { return buffer.data(); }
+    int getWritePosition() const noexcept       { return writePosition; }
+    int getTapPosition (int index) const noexcept { return tapPositions[(std::size_t) index]; }
+
+    /** Where a position lands after the given number of advance() steps on a line of the given
+        length: a position at or past the end wraps to 0 on its first step. */
+    static int positionAfter (int position, int steps, int lineLength) noexcept
+    {
+        if (steps <= 0)
+            return position;
+
+        if (position >= lineLength)
+        {
+            position = 0;
+            --steps;
+        }
+
+        return lineLength > 0 ? (position + steps) % lineLength : 0;
+    }
+
+    /** Same as calling advance() the given number of times. */
+    void advanceBy (int samples) noexcept
+    {
+        writePosition = positionAfter (writePosition, samples, length);
+
+        for (int i = 0; i < numTaps; ++i)
+            tapPositions[(std::size_t) i] = positionAfter (tapPositions[(std::size_t) i], samples, length);
+    }
 
     /** Moves the write position and every tap on by one sample. */
     void advance() noexcept

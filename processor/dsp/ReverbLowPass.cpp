@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +32,11 @@ void ReverbLowPass::setSampleRate (float hostRate) noexcept
 
 void ReverbLowPass::setCutoff (float hz) noexcept
 {
+    // The coefficient follows from the cutoff alone at a given rate, and the reverb's smoothed
+    // cutoffs settle, so the same value (compared bit for bit) needs no new sine.
+    if (coefficientDerived && std::memcmp (&hz, &cutoff, sizeof (hz)) == 0)
+        return;
+
     cutoff = hz;
     updateCoefficient();
 }
@@ -44,4 +50,5 @@ void ReverbLowPass::reset() noexcept
 void ReverbLowPass::updateCoefficient() noexcept
 {
     f = 2.0f * std::sin (coefficientPi * std::min (cutoff, cutoffLimit) / rate);
+    coefficientDerived = true;
 }

@@ -40,6 +40,17 @@ public:
         return low;
     }
 
+    /** The recursion's state, for running several of these filters side by side with the same
+        arithmetic (the plate reverb runs its four in one set of vector lanes). */
+    struct State
+    {
+        float low, band, high, notch;
+    };
+
+    State getState() const noexcept            { return { low, band, high, notch }; }
+    void setState (const State& s) noexcept    { low = s.low; band = s.band; high = s.high; notch = s.notch; }
+    float getDamping() const noexcept          { return damping; }
+
     float getCutoff() const noexcept           { return cutoff; }
     float getCutoffLimit() const noexcept      { return cutoffLimit; }
     float getCoefficient() const noexcept      { return f; }
@@ -59,4 +70,7 @@ private:
     float band = 0.0f;
     float notch = 0.0f;
     float cutoffLimit = stableCutoffLimit (44100.0f);
+
+    // False until the coefficient is first worked out: until then it is 0 whatever the cutoff.
+    bool coefficientDerived = false;
 };

@@ -98,7 +98,15 @@ public:
         right = (float) ((double) right * gain);
     }
 
+    /** The frame-by-frame process() over a block, in place, with the same results to the bit.
+        Threshold, ratio and make-up gain are read once for the block. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
 private:
+    /** A peak under this is certain to come out below the threshold in process()'s arithmetic,
+        logarithm error included, so its level need not be worked out; 0 when no peak is. */
+    static double quietPeakFor (double thresholdDb) noexcept;
+
     // Keeps the logarithm finite on silence and the envelope off the denormal range.
     static constexpr double dcOffset = 1.0e-25;
 

@@ -22,8 +22,11 @@ void StateVariableFilter::prepare (double newSampleRate) noexcept
 
     sampleRate = newSampleRate;
 
-    // Two hertz below Nyquist keeps the tangent in the coefficients finite.
-    const auto limit = std::min (maxCutoffHz, (float) ((newSampleRate - 2.0) * 0.5));
+    // Two hertz below Nyquist keeps the tangent in the coefficients finite, but so close to
+    // Nyquist the single-precision filter slowly blows up (at 22.05 or 32 kHz). 0.46 of the rate
+    // keeps the coefficient where the filter is known to be well behaved, and never bites at
+    // 44.1 kHz and above, where the highest cutoff the product asks for is 20 kHz.
+    const auto limit = std::min ({ maxCutoffHz, (float) ((newSampleRate - 2.0) * 0.5), (float) (newSampleRate * 0.46) });
     cutoffLimit.store (limit, std::memory_order_relaxed);
 
     cutoffRamp.reset (newSampleRate, rampSeconds);
@@ -92,4 +95,59 @@ float StateVariableFilter::process (float x, int channel) noexcept
         case lowMinusHigh:     return lp - hp;
         default:               return 0.0f;
     }
+}
+
+void StateVariableFilter::process (float* left, float* right, int numSamples) noexcept
+{
+    int i = 0;
+
+    // While a ramp moves the coefficients change every frame.
+    for (; i < numSamples && (cutoffRamp.isRamping() || resonanceRamp.isRamping() || peakGainRamp.isRamping()); ++i)
+    {
+        left[i] = process (left[i], 0);
+        right[i] = process (right[i], 1);
+    }
+
+    if (i >= numSamples)
+        return;
+
+    if (mode.load (std::memory_order_relaxed) != lowPass)
+    {
+        for (; i < numSamples; ++i)
+        {
+            left[i] = process (left[i], 0);
+            right[i] = process (right[i], 1);
+        }
+
+        return;
+    }
+
+    // The low-pass with settled coefficients: process()'s arithmetic with the per-frame
+    // constants worked out once (the same single operations, so the same values).
+    const auto twoR = 2.0f * r;
+    const auto feedback = twoR + g;
+    const auto denominator = 1.0f + twoR * g + g * g;
+    auto s1L = s1[0], s2L = s2[0], s1R = s1[1], s2R = s2[1];
+
+    for (; i < numSamples; ++i)
+    {
+        const auto hpL = (left[i] - feedback * s1L - s2L) / denominator;
+        const auto bpL = g * hpL + s1L;
+        s1L = g * hpL + bpL;
+        const auto lpL = g * bpL + s2L;
+        s2L = g * bpL + lpL;
+        left[i] = lpL;
+
+        const auto hpR = (right[i] - feedback * s1R - s2R) / denominator;
+        const auto bpR = g * hpR + s1R;
+        s1R = g * hpR + bpR;
+        const auto lpR = g * bpR + s2R;
+        s2R = g * bpR + lpR;
+        right[i] = lpR;
+    }
+
+    s1[0] = s1L;
+    s2[0] = s2L;
+    s1[1] = s1R;
+    s2[1] = s2R;
 }

@@ -44,6 +44,11 @@ public:
     /** Filters one sample. Channel 0 advances the ramps, so call it before channel 1. */
     float process (float x, int channel) noexcept;
 
+    /** Filters two channels in place, with the same results to the bit as calling
+        process (left[i], 0) and then process (right[i], 1) for every frame. Once the ramps
+        have settled the coefficients and the mode are taken once for the rest of the block. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
     float getCutoffLimit() const noexcept      { return cutoffLimit.load (std::memory_order_relaxed); }
     float getCutoffTarget() const noexcept     { return cutoffRamp.getTarget(); }
     float getResonanceTarget() const noexcept  { return resonanceRamp.getTarget(); }

@@ -1,5 +1,9 @@
 #include "HeadlessHost.h"
 
+#if QX41_HOST_CLAP
+ #include "ClapPluginInstance.h"
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -167,9 +171,12 @@ std::unique_ptr<PluginLoader> createPluginLoader (PluginFormat format)
         case PluginFormat::vst3: return std::make_unique<JuceFormatLoader> (format, std::make_unique<juce::VST3PluginFormat>());
         case PluginFormat::vst2: return std::make_unique<JuceFormatLoader> (format, std::make_unique<juce::VSTPluginFormat>());
 
-        // JUCE 7 has no CLAP hosting: a CLAP loader implements PluginLoader with its own
-        // AudioPluginInstance subclass and is returned here.
+        // JUCE 7 has no CLAP hosting: our own loader, with its own AudioPluginInstance.
+       #if QX41_HOST_CLAP
+        case PluginFormat::clap: return createClapPluginLoader();
+       #else
         case PluginFormat::clap: return nullptr;
+       #endif
     }
 
     return nullptr;

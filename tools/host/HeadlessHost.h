@@ -16,7 +16,7 @@ enum class PluginFormat
 {
     vst3,   // a .vst3 bundle folder
     vst2,   // a .so exporting the VST2 entry point
-    clap    // a .clap module (no loader in this build yet)
+    clap    // a .clap module (ClapPluginInstance.h)
 };
 
 /** Accepts "VST3", "VST2" (or "VST") and "CLAP", in any case. */

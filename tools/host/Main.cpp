@@ -26,14 +26,14 @@ constexpr int exitUsage = 2;
 
 const char* const usageText = R"(usage:
   qx41-host render --plugin PATH --out FILE.wav [options]
-  qx41-host params --plugin PATH [--format VST3|VST2] [--automatable]
-  qx41-host info   --plugin PATH [--format VST3|VST2]
-  qx41-host state  --plugin PATH --out FILE [--format VST3|VST2] [--set P=V]... [--load-state FILE]
+  qx41-host params --plugin PATH [--format VST3|VST2|CLAP] [--automatable]
+  qx41-host info   --plugin PATH [--format VST3|VST2|CLAP]
+  qx41-host state  --plugin PATH --out FILE [--format VST3|VST2|CLAP] [--set P=V]... [--load-state FILE]
   qx41-host help
 
 common:
-  --plugin PATH            a .vst3 bundle folder or a VST2 .so
-  --format VST3|VST2       default: from the file name (.vst3 -> VST3, .so -> VST2)
+  --plugin PATH            a .vst3 bundle folder, a VST2 .so or a .clap module
+  --format VST3|VST2|CLAP  default: from the file name (.vst3 -> VST3, .so -> VST2, .clap -> CLAP)
   --verbose                also show what the plug-in hosting code logs
 
 params:
@@ -274,7 +274,7 @@ void openPlugin (HeadlessHost& host, const Arguments& args)
         format = qx41::host::parsePluginFormat (*f);
 
         if (! format.has_value())
-            throw UsageError { "unknown format '" + *f + "' (use VST3 or VST2)" };
+            throw UsageError { "unknown format '" + *f + "' (use VST3, VST2 or CLAP)" };
     }
     else
     {

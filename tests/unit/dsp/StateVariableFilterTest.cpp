@@ -168,23 +168,33 @@ TEST_P (StateVariableFilterLimit, CutoffStaysBelowNyquist)
     filter.setCutoff (0.25f);
     EXPECT_FLOAT_EQ (filter.getCutoffTarget(), 1.0f);
 
-    // The settled filter stays finite with the cutoff at its limit.
+    // With the cutoff at its limit the filter stays finite and does not grow over a long run
+    // (close to Nyquist it used to blow up after a few seconds).
     filter.setCutoff (30000.0f);
     filter.setResonance (0.95f);
-    const auto noise = whiteNoise ((int) c.sampleRate / 2, 1.0f, 7);
-    std::vector<float> out;
+    const auto seconds = 20;
+    const auto noise = whiteNoise ((int) c.sampleRate * seconds, 1.0f, 7);
+    float firstSecondPeak = 0.0f, lastSecondPeak = 0.0f;
 
-    for (auto x : noise)
-        out.push_back (filter.process (x, 0));
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        const auto y = filter.process (noise[i], 0);
+        ASSERT_TRUE (std::isfinite (y)) << "sample " << i;
 
-    EXPECT_TRUE (allFinite (out));
+        if (i < (size_t) c.sampleRate)
+            firstSecondPeak = std::max (firstSecondPeak, std::abs (y));
+        else if (i >= noise.size() - (size_t) c.sampleRate)
+            lastSecondPeak = std::max (lastSecondPeak, std::abs (y));
+    }
+
+    EXPECT_LT (lastSecondPeak, 2.0f * firstSecondPeak);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StateVariableFilterLimit, ::testing::Values (
-    LimitCase { 8000.0, 3999.0f },
-    LimitCase { 22050.0, 11024.0f },
-    LimitCase { 32000.0, 15999.0f },
-    LimitCase { 44100.0, 22000.0f },
+    LimitCase { 8000.0, 3680.0f },
+    LimitCase { 22050.0, 10143.0f },
+    LimitCase { 32000.0, 14720.0f },
+    LimitCase { 44100.0, 20286.0f },
     LimitCase { 48000.0, 22000.0f },
     LimitCase { 96000.0, 22000.0f }));
 

@@ -337,7 +337,7 @@ TEST (ParameterRates, DecayLengthsAndCutoffLimitFollowThePreparedRate)
 
     struct Case { double rate; double cutoffAtTop; };
 
-    for (auto c : { Case { 44100.0, 20000.0 }, Case { 48000.0, 20000.0 }, Case { 32000.0, 15999.0 } })
+    for (auto c : { Case { 44100.0, 20000.0 }, Case { 48000.0, 20000.0 }, Case { 32000.0, 14720.0 } })
     {
         auto p = makePreparedProcessor (c.rate, 256);
         p->params[indexOf (kick, decay)]->setValue (0.0f);

@@ -318,6 +318,7 @@ TEST (SettingsStore, ALinkedDataRootIsFollowed)
     const ScopedCleanDataRoot clean;
     auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-linked-root", {}, false);
     ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (dataRoot().getParentDirectory().createDirectory());
     ASSERT_TRUE (target.createSymbolicLink (dataRoot(), true));
 
     {
