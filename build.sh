@@ -10,5 +10,5 @@ qx41_install_plugins
 
 render="$QX41_ROOT/build/QX-41-default-rhythm.wav"
 "$QX41_BUILD/tools/host/qx41-host" render --plugin "$HOME/.vst3/QX-41.vst3" --format VST3 \
-    --rate 48000 --block 512 --bpm 120 --play --seconds 8 --out "$render"
+    --rate 48000 --block 512 --bpm 120 --play --seconds 8 --bits 32 --out "$render"
 echo "Rendered the default rhythm: $render"
