@@ -228,43 +228,61 @@ void QX41AudioProcessor::renderDrumBlock (juce::AudioBuffer<float>& stereoBuffer
     auto* left = stereoBuffer.getWritePointer (0);
     auto* right = stereoBuffer.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    // A settled ramp gives its target every sample, so once it has settled the rest of the
+    // block takes that value once.
+    int i = 0;
+
+    for (; i < numSamples && masterGain.isRamping(); ++i)
     {
         const auto g = masterGain.getNextValue();
         left[i] *= g;
         right[i] *= g;
     }
 
-    if (filterOn.load (std::memory_order_relaxed) && numSamples >= 1)
+    if (i < numSamples)
     {
-        for (int i = 0; i < numSamples; ++i)
+        const auto g = masterGain.getTarget();
+
+        for (; i < numSamples; ++i)
         {
-            left[i] = masterFilter.process (left[i], 0);
-            right[i] = masterFilter.process (right[i], 1);
+            left[i] *= g;
+            right[i] *= g;
         }
     }
+
+    if (filterOn.load (std::memory_order_relaxed) && numSamples >= 1)
+        masterFilter.process (left, right, numSamples);
 
     masterDrive.process (stereoBuffer, numSamples);
 
     if (params[(size_t) compressorIndex]->getValue() > 0.0f && numSamples >= 1)
-        for (int i = 0; i < numSamples; ++i)
-            masterCompressor.process (left[i], right[i]);
+        masterCompressor.process (left, right, numSamples);
 
     if (params[(size_t) reverbIndex]->getValue() > 0.0f)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            reverbSendBuffer.copyFrom (ch, 0, stereoBuffer, ch, 0, numSamples);
-
-        masterReverb.process (reverbSendBuffer, reverbSendBuffer, numSamples);
+        // The reverb reads its input and writes its output sample by sample, so it can read
+        // the dry block and write the send buffer directly.
+        masterReverb.process (stereoBuffer, reverbSendBuffer, numSamples);
 
         const auto* sendLeft = reverbSendBuffer.getReadPointer (0);
         const auto* sendRight = reverbSendBuffer.getReadPointer (1);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (i = 0; i < numSamples && reverbLevel.isRamping(); ++i)
         {
             const auto w = reverbLevel.getNextValue();
             left[i] += sendLeft[i] * w;
             right[i] += sendRight[i] * w;
+        }
+
+        if (i < numSamples)
+        {
+            const auto w = reverbLevel.getTarget();
+
+            for (; i < numSamples; ++i)
+            {
+                left[i] += sendLeft[i] * w;
+                right[i] += sendRight[i] * w;
+            }
         }
     }
 }

@@ -74,6 +74,33 @@ namespace
         if (! (tail.endsWith ("/>") || tail.endsWith ("</" + element->getTagName() + ">")))
             return nullptr;
 
+        // Nor does it report an attribute whose value lost its quotes: it just stops reading
+        // attributes. Our elements are flat, so every "=" outside a value is one attribute.
+        int assignments = 0;
+        juce::juce_wchar quote = 0;
+
+        for (auto i = juce::jmax (0, text.indexOf ("<" + element->getTagName())); i < text.length(); ++i)
+        {
+            const auto c = text[i];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '=')
+            {
+                ++assignments;
+            }
+        }
+
+        if (assignments != element->getNumAttributes())
+            return nullptr;
+
         return element;
     }
 
