@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then runs the whole suite through ctest: the release
-# build, and the engine tests again under AddressSanitizer+UBSan and ThreadSanitizer.
+# build, the engine tests again under AddressSanitizer+UBSan and ThreadSanitizer, and a
+# bounded fuzzing run of the stored-data parsers (clang's libFuzzer).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -26,3 +27,11 @@ for sanitizer in address,undefined thread; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         run_ctest "$dir" -L engine
 done
+
+fuzz_dir="$QX41_ROOT/build/fuzz"
+cmake -S "$QX41_ROOT" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DQX41_FUZZ=ON -DQX41_ENGINE_ONLY=ON -DQX41_FUZZ_SECONDS=30 \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQX41_SANITIZE=address,undefined >/dev/null
+cmake --build "$fuzz_dir" --parallel "$QX41_JOBS" --target qx41_fuzzers
+ctest --test-dir "$fuzz_dir" -L fuzz -j4 --output-on-failure

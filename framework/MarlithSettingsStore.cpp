@@ -2,6 +2,7 @@
 
 #include "PlatformFolders.h"
 #include "ProductTexts.h"
+#include "SafeXml.h"
 
 namespace
 {
@@ -103,7 +104,7 @@ std::unique_ptr<juce::XmlElement> MarlithSettingsStore::loadSettingsFile (const 
     if (! file.existsAsFile())
         file.create();
 
-    auto parsed = juce::XmlDocument::parse (file);
+    auto parsed = SafeXml::parseFile (file);
 
     if (parsed == nullptr)
         parsed = std::make_unique<juce::XmlElement> (rootTag);

@@ -2,6 +2,7 @@
 
 #include "ParameterTable.h"
 #include "ProductTexts.h"
+#include "SafeXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +62,9 @@ namespace
         gives nothing rather than the part that could be read. */
     std::unique_ptr<juce::XmlElement> parseStrictly (const juce::String& text)
     {
+        if (! SafeXml::isSafeToParse (text))
+            return nullptr;
+
         juce::XmlDocument document (text);
         auto element = document.getDocumentElement();
 
@@ -106,7 +110,12 @@ namespace
 
     std::unique_ptr<juce::XmlElement> parseFileStrictly (const juce::File& file)
     {
-        return parseStrictly (file.loadFileAsString());
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes))
+            return nullptr;
+
+        return parseStrictly (SafeXml::textFromBytes (bytes.getData(), bytes.getSize()));
     }
 
     /** The XML of a host chunk in JUCE's binary wrapper (magic number, UTF-8 length, text);
@@ -123,7 +132,7 @@ namespace
         if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
             return nullptr;
 
-        return parseStrictly (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length));
+        return parseStrictly (SafeXml::textFromBytes (static_cast<const char*> (data) + 8, (size_t) length));
     }
 
     /** Writes an element through a temporary file beside the target, which then replaces it:

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace qx41test
 {
     /** Points HOME and the XDG folders at a new temporary folder (once per process). */
@@ -9,9 +12,14 @@ namespace qx41test
     {
         static const juce::File home = []
         {
-            auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("qx41-test-home", {}, false);
-            folder.createDirectory();
+            // mkdtemp: test processes run in parallel and must never share (or delete) a home.
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("qx41-test-home-XXXXXX").getFullPathName().toStdString();
+
+            if (mkdtemp (pattern.data()) == nullptr)
+                std::abort();
+
+            const juce::File folder (pattern);
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
             setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
