@@ -82,10 +82,12 @@ namespace
         // attributes. Our elements are flat, so every "=" outside a value is one attribute.
         int assignments = 0;
         juce::juce_wchar quote = 0;
+        auto start = text.indexOf ("<" + element->getTagName());
 
-        for (auto i = juce::jmax (0, text.indexOf ("<" + element->getTagName())); i < text.length(); ++i)
+        // A character pointer, not text[i]: indexing a UTF-8 string walks it from the start.
+        for (auto p = text.getCharPointer() + juce::jmax (0, start); ! p.isEmpty();)
         {
-            const auto c = text[i];
+            const auto c = p.getAndAdvance();
 
             if (quote != 0)
             {
