@@ -59,17 +59,37 @@ void Drive::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     if (i >= n || c <= 0.0f)
         return;
 
-    if (right == nullptr)
-    {
-        for (; i < n; ++i)
-            left[i] = shape (left[i], c);
+    shapeSettled (left + i, n - i, c);
 
-        return;
-    }
+    if (right != nullptr)
+        shapeSettled (right + i, n - i, c);
+}
 
-    for (; i < n; ++i)
+void Drive::shapeSettled (float* samples, int numSamples, float c) const noexcept
+{
+    // Whether a sample is positive is as good as random, so a branch on it would be
+    // mispredicted half the time. The positive samples' arguments and places are gathered
+    // without branches, then go through tanh in one run: the same value for every sample.
+    constexpr int chunk = 128;
+    float arguments[chunk];
+    int places[chunk];
+    const auto gain = positiveGain;
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        left[i] = shape (left[i], c);
-        right[i] = shape (right[i], c);
+        auto* block = samples + start;
+        const auto m = std::min (chunk, numSamples - start);
+        int positives = 0;
+
+        for (int k = 0; k < m; ++k)
+        {
+            const auto x = block[k];
+            arguments[positives] = x * c;
+            places[positives] = k;
+            positives += x > 0.0f ? 1 : 0;
+        }
+
+        for (int k = 0; k < positives; ++k)
+            block[places[k]] = std::tanh (arguments[k]) * gain;
     }
 }

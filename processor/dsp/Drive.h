@@ -29,6 +29,9 @@ public:
     double getSampleRate() const noexcept      { return sampleRate; }
 
 private:
+    /** The positive-half shaping of process() at a settled amount c > 0. */
+    void shapeSettled (float* samples, int numSamples, float c) const noexcept;
+
     double sampleRate = 44100.0;
     LinearRamp amount;
     float scale = amountScale;

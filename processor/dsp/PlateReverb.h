@@ -62,6 +62,26 @@ private:
         float next() noexcept                                     { return current += step; }
     };
 
+    // Samples processed stage by stage at most; below minChunk, sample by sample.
+    static constexpr int maxChunk = 64;
+    static constexpr int minChunk = 8;
+
+    // How many samples ahead of the rest of the chunk the filters run.
+    static constexpr int filterLead = 4;
+    static constexpr int numWetTaps = 14;
+    static constexpr int numReflectionReads = 7;
+
+    struct ChunkSettings
+    {
+        float diffusion, gain, tankShare;
+    };
+
+    int chunkLimit() const noexcept;
+    void processChunk (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                       const ChunkSettings& settings) noexcept;
+    void processSampleBySample (const float* inL, const float* inR, float* outL, float* outR, int numSamples,
+                                const ChunkSettings& settings) noexcept;
+
     void setTankLengths() noexcept;
     void setInputLengths() noexcept;
     void setReflectionLengths() noexcept;
@@ -85,6 +105,7 @@ private:
     float sampleRate = 44100.0f;
     int samplesPerMs = 44;
     int filterUpdateCounter = 0;
+    int chunkLength = 0;
 
     Smoothed mixSmoothed, bandwidthCutoff, dampingCutoff, predelaySamples, decaySmoothed;
     float rightToLeft = 0.0f;
@@ -97,4 +118,20 @@ private:
     ReverbDelayLine leftAllpass1, leftDelay1, leftAllpass2, leftDelay2;
     ReverbDelayLine rightAllpass1, rightDelay1, rightAllpass2, rightDelay2;
     ReverbDelayLine leftReflections, rightReflections;
+
+    // Per-chunk working arrays, kept here rather than on the audio thread's stack.
+    struct Scratch
+    {
+        float mix[maxChunk], decay[maxChunk], decayDiffusion[maxChunk];
+        int predelayLength[maxChunk];
+        float filtered[4 * maxChunk];
+        float left[maxChunk], right[maxChunk], dampedLeft[maxChunk], dampedRight[maxChunk];
+        float diffused[maxChunk];
+        float tankLeft[maxChunk], tankRight[maxChunk], endLeft[maxChunk], endRight[maxChunk];
+        float wetTaps[numWetTaps][maxChunk];
+        float reflections[2][numReflectionReads][maxChunk];
+        float reflectionInputs[2][maxChunk];
+    };
+
+    Scratch scratch;
 };

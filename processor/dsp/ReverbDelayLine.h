@@ -57,7 +57,16 @@ public:
             --steps;
         }
 
-        return lineLength > 0 ? (position + steps) % lineLength : 0;
+        if (lineLength <= 0)
+            return 0;
+
+        // Usually fewer steps than the length: a subtraction instead of a division.
+        position += steps;
+
+        if (position >= lineLength)
+            position -= lineLength;
+
+        return position < lineLength ? position : position % lineLength;
     }
 
     /** Same as calling advance() the given number of times. */

@@ -78,33 +78,50 @@ void SimpleComp::process (float* left, float* right, int numSamples) noexcept
     const auto releaseCoefficient = release.getCoefficient();
     const auto quietPeak = quietPeakFor (threshold);
 
-    // With the envelope exactly at its floor the exponent is (+-)0 times a finite slope, and
-    // exp (+-0) is exactly 1.
-    const auto restsAtUnity = std::isfinite (slope);
-
     auto envelope = envelopeDb;
     auto reduction = 1.0;
     auto gain = 1.0;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto peak = (double) std::max (std::abs (left[i]), std::abs (right[i]));
-        auto overDb = dcOffset;
+    // In chunks: first the envelope, frame by frame, then the gains' exponentials in one run
+    // of calls (nothing else has to be kept across them), then the gains.
+    constexpr int chunk = 64;
+    double exponents[chunk];
 
-        if (! (peak < quietPeak))
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        auto* l = left + start;
+        auto* r = right + start;
+        const auto m = std::min (chunk, numSamples - start);
+
+        for (int i = 0; i < m; ++i)
         {
-            const auto levelDb = dbPerNeper * std::log (dcOffset + peak) - threshold;
-            overDb = dcOffset + std::max (levelDb, 0.0);
+            const auto peak = (double) std::max (std::abs (l[i]), std::abs (r[i]));
+            auto overDb = dcOffset;
+
+            if (! (peak < quietPeak))
+            {
+                const auto levelDb = dbPerNeper * std::log (dcOffset + peak) - threshold;
+                overDb = dcOffset + std::max (levelDb, 0.0);
+            }
+
+            const auto coefficient = overDb > envelope ? attackCoefficient : releaseCoefficient;
+            envelope = overDb + coefficient * (envelope - overDb);
+            exponents[i] = (envelope - dcOffset) * slope * nepersPerDb;
         }
 
-        const auto coefficient = overDb > envelope ? attackCoefficient : releaseCoefficient;
-        envelope = overDb + coefficient * (envelope - overDb);
+        // exp (+-0) is exactly 1 (the envelope at its floor, or a ratio of 1), so no call for it.
+        for (int i = 0; i < m; ++i)
+            exponents[i] = exponents[i] == 0.0 ? 1.0 : std::exp (exponents[i]);
 
-        reduction = envelope == dcOffset && restsAtUnity ? 1.0 : std::exp ((envelope - dcOffset) * slope * nepersPerDb);
+        for (int i = 0; i < m; ++i)
+        {
+            const auto frameGain = exponents[i] * makeUp;
+            l[i] = (float) ((double) l[i] * frameGain);
+            r[i] = (float) ((double) r[i] * frameGain);
+        }
+
+        reduction = exponents[m - 1];
         gain = reduction * makeUp;
-
-        left[i] = (float) ((double) left[i] * gain);
-        right[i] = (float) ((double) right[i] * gain);
     }
 
     envelopeDb = envelope;

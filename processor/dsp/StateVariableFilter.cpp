@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float maxCutoffHz = 22000.0f;
@@ -123,10 +127,38 @@ void StateVariableFilter::process (float* left, float* right, int numSamples) no
     }
 
     // The low-pass with settled coefficients: process()'s arithmetic with the per-frame
-    // constants worked out once (the same single operations, so the same values).
+    // constants worked out once (the same single operations, so the same values), the two
+    // channels side by side in vector lanes 0 and 1.
     const auto twoR = 2.0f * r;
     const auto feedback = twoR + g;
     const auto denominator = 1.0f + twoR * g + g * g;
+
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+    const auto gv = _mm_set1_ps (g);
+    const auto fv = _mm_set1_ps (feedback);
+    const auto dv = _mm_set1_ps (denominator);
+    auto s1v = _mm_setr_ps (s1[0], s1[1], 0.0f, 0.0f);
+    auto s2v = _mm_setr_ps (s2[0], s2[1], 0.0f, 0.0f);
+
+    for (; i < numSamples; ++i)
+    {
+        const auto x = _mm_unpacklo_ps (_mm_set_ss (left[i]), _mm_set_ss (right[i]));
+        const auto hp = _mm_div_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (fv, s1v)), s2v), dv);
+        const auto ghp = _mm_mul_ps (gv, hp);
+        const auto bp = _mm_add_ps (ghp, s1v);
+        s1v = _mm_add_ps (ghp, bp);
+        const auto gbp = _mm_mul_ps (gv, bp);
+        const auto lp = _mm_add_ps (gbp, s2v);
+        s2v = _mm_add_ps (gbp, lp);
+        _mm_store_ss (left + i, lp);
+        _mm_store_ss (right + i, _mm_shuffle_ps (lp, lp, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    s1[0] = _mm_cvtss_f32 (s1v);
+    s1[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s1v, s1v, _MM_SHUFFLE (1, 1, 1, 1)));
+    s2[0] = _mm_cvtss_f32 (s2v);
+    s2[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s2v, s2v, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
     auto s1L = s1[0], s2L = s2[0], s1R = s1[1], s2R = s2[1];
 
     for (; i < numSamples; ++i)
@@ -150,4 +182,5 @@ void StateVariableFilter::process (float* left, float* right, int numSamples) no
     s2[0] = s2L;
     s1[1] = s1R;
     s2[1] = s2R;
+#endif
 }
