@@ -78,9 +78,6 @@ struct Float4
     friend Float4 operator+ (Float4 a, Float4 b) noexcept           { return { _mm_add_ps (a.v, b.v) }; }
     friend Float4 operator- (Float4 a, Float4 b) noexcept           { return { _mm_sub_ps (a.v, b.v) }; }
     friend Float4 operator* (Float4 a, Float4 b) noexcept           { return { _mm_mul_ps (a.v, b.v) }; }
-
-    // Four vectors of four lanes each, rows to columns.
-    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 };
 
 struct Double2
@@ -127,14 +124,6 @@ struct Float4
     friend Float4 operator+ (Float4 a, Float4 b) noexcept           { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
     friend Float4 operator- (Float4 a, Float4 b) noexcept           { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
     friend Float4 operator* (Float4 a, Float4 b) noexcept           { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-
-    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
-    {
-        Float4* rows[] = { &a, &b, &c, &d };
-        for (int i = 0; i < 4; ++i)
-            for (int j = i + 1; j < 4; ++j)
-                std::swap (rows[i]->v[j], rows[j]->v[i]);
-    }
 };
 
 struct Double2
@@ -576,6 +565,48 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
     // same order, so the output is the same to the bit.
     auto& s = scratch;
 
+    // 1. The filters: the input pair and the damping pair in the four lanes. Their recursion
+    //    is the one long chain of dependent arithmetic, so they run a few samples ahead of
+    //    the rest and the processor overlaps the rest with them, from the setup below on.
+    //    Like everything the chunk reads, the damping filters' inputs (the first tank delays'
+    //    oldest samples) come from before the chunk's own writes (see chunkLimit()): read in
+    //    place, or from a copy where the slots wrap.
+    const auto* tankInL = slotsFrom (leftDelay1, leftDelay1.getWritePosition(), n, s.tankLeft);
+    const auto* tankInR = slotsFrom (rightDelay1, rightDelay1.getWritePosition(), n, s.tankRight);
+
+    ReverbLowPass* const laneFilters[] = { &inputLeftFilter, &inputRightFilter, &tankLeftFilter, &tankRightFilter };
+    FilterLanes filters;
+    filters.load (laneFilters);
+
+    auto bandwidth = bandwidthCutoff.current;
+    auto damping = dampingCutoff.current;
+    auto counter = filterUpdateCounter;
+
+    const auto filterSample = [&] (int k) noexcept
+    {
+        const auto bandwidthHz = bandwidth += bandwidthCutoff.step;
+        const auto dampingHz = damping += dampingCutoff.step;
+
+        // Sines are costly per sample; once a millisecond is fine for cutoff changes.
+        if (counter >= samplesPerMs)
+        {
+            counter = 0;
+            inputLeftFilter.setCutoff (bandwidthHz);
+            inputRightFilter.setCutoff (bandwidthHz);
+            tankLeftFilter.setCutoff (dampingHz);
+            tankRightFilter.setCutoff (dampingHz);
+            filters.loadCoefficients (laneFilters);
+        }
+
+        ++counter;
+        filters.process (Float4::of (inL[k], inR[k], tankInL[k], tankInR[k])).store (s.filtered + 4 * k);
+    };
+
+    const auto lead = std::min (filterLead, n);
+
+    for (int k = 0; k < lead; ++k)
+        filterSample (k);
+
     // Smoothed values, advancing sample by sample as Smoothed::next() does.
     const auto settled = [] (const Smoothed& value) noexcept
     {
@@ -614,10 +645,7 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
         predelaySamples.current = predelay;
     }
 
-    // 1. Everything the chunk reads from before its own writes (see chunkLimit()): read in
-    //    place, or from a copy where the slots wrap.
-    const auto* tankInL = slotsFrom (leftDelay1, leftDelay1.getWritePosition(), n, s.tankLeft);
-    const auto* tankInR = slotsFrom (rightDelay1, rightDelay1.getWritePosition(), n, s.tankRight);
+    // Everything else the chunk reads from before its own writes (see chunkLimit()).
     const auto* endL = slotsFrom (leftDelay2, leftDelay2.getWritePosition(), n, s.endLeft);
     const auto* endR = slotsFrom (rightDelay2, rightDelay2.getWritePosition(), n, s.endRight);
 
@@ -655,39 +683,9 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
             reflections[side][1 + t] = slotsFrom (line, line.getTapPosition (t), n, s.reflections[side][1 + t]);
     }
 
-    // 2. The filters, and all that needs no value the chunk writes: the early reflections,
-    //    the wet sums and the output. The filters' recursion is the one long chain of
-    //    dependent arithmetic, so it runs a few samples ahead and the processor overlaps the
-    //    rest with it.
+    // 2. Alongside the filters, all that needs no value the chunk writes: the early
+    //    reflections, the wet sums and the output.
     {
-        ReverbLowPass* const laneFilters[] = { &inputLeftFilter, &inputRightFilter, &tankLeftFilter, &tankRightFilter };
-        FilterLanes filters;
-        filters.load (laneFilters);
-
-        auto bandwidth = bandwidthCutoff.current;
-        auto damping = dampingCutoff.current;
-        auto counter = filterUpdateCounter;
-
-        const auto filterSample = [&] (int k) noexcept
-        {
-            const auto bandwidthHz = bandwidth += bandwidthCutoff.step;
-            const auto dampingHz = damping += dampingCutoff.step;
-
-            // Sines are costly per sample; once a millisecond is fine for cutoff changes.
-            if (counter >= samplesPerMs)
-            {
-                counter = 0;
-                inputLeftFilter.setCutoff (bandwidthHz);
-                inputRightFilter.setCutoff (bandwidthHz);
-                tankLeftFilter.setCutoff (dampingHz);
-                tankRightFilter.setCutoff (dampingHz);
-                filters.loadCoefficients (laneFilters);
-            }
-
-            ++counter;
-            filters.process (Float4::of (inL[k], inR[k], tankInL[k], tankInR[k])).store (s.filtered + 4 * k);
-        };
-
         const auto tankShare = Float4::all (settings.tankShare);
         const auto earlyShare = Float4::all (1.0f - settings.tankShare);
         const auto gain = Float4::all (settings.gain);
@@ -712,7 +710,8 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
             return (Double2::all (wetScale) * (tap (0) + tap (1) - tap (2) + tap (3) - tap (4) - tap (5) - tap (6))).toFloats();
         };
 
-        const auto pair = [&] (int k) noexcept
+        // Two samples, left side then right side, so that the filter steps can go in between.
+        const auto pairLeft = [&] (int k) noexcept
         {
             // Two samples' filter outputs, lane by lane: l, r, damped l, damped r.
             const auto a = Float4::load (s.filtered + 4 * k);
@@ -727,15 +726,19 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
             const auto dl = Double2::ofLow (inputs);
             const auto dr = Double2::ofHigh (inputs);
             const auto earlyL = reflectionPair (0, k, dl, dr, { 0.4, 0.2 }, { 0.5, 0.3 });
-            const auto earlyR = reflectionPair (1, k, dl, dr, { 0.2, 0.4 }, { 0.3, 0.5 });
             const auto wetL = wetPair (0, k);
-            const auto wetR = wetPair (numWetTaps / 2, k);
-
-            const auto mix = Float4::load2 (s.mix + k);
             const auto xL = Float4::load2 (inL + k);
+            (((tankShare * wetL + earlyShare * earlyL - xL) * Float4::load2 (s.mix + k) + xL) * gain).storeLow2 (outL + k);
+        };
+
+        const auto pairRight = [&] (int k) noexcept
+        {
+            const auto dl = Double2::load2 (s.left + k);
+            const auto dr = Double2::load2 (s.right + k);
+            const auto earlyR = reflectionPair (1, k, dl, dr, { 0.2, 0.4 }, { 0.3, 0.5 });
+            const auto wetR = wetPair (numWetTaps / 2, k);
             const auto xR = Float4::load2 (inR + k);
-            (((tankShare * wetL + earlyShare * earlyL - xL) * mix + xL) * gain).storeLow2 (outL + k);
-            (((tankShare * wetR + earlyShare * earlyR - xR) * mix + xR) * gain).storeLow2 (outR + k);
+            (((tankShare * wetR + earlyShare * earlyR - xR) * Float4::load2 (s.mix + k) + xR) * gain).storeLow2 (outR + k);
         };
 
         const auto single = [&] (int k) noexcept
@@ -777,11 +780,6 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
             outR[k] = ((ts * wetR + es * earlyR - inR[k]) * s.mix[k] + inR[k]) * settings.gain;
         };
 
-        const auto lead = std::min (filterLead, n);
-
-        for (int k = 0; k < lead; ++k)
-            filterSample (k);
-
         int k = 0;
 
         for (; k + 2 <= n; k += 2)
@@ -789,10 +787,12 @@ void PlateReverb::processChunk (const float* inL, const float* inR, float* outL,
             if (k + lead < n)
                 filterSample (k + lead);
 
+            pairLeft (k);
+
             if (k + 1 + lead < n)
                 filterSample (k + 1 + lead);
 
-            pair (k);
+            pairRight (k);
         }
 
         if (k < n)

@@ -63,7 +63,7 @@ private:
     };
 
     // Samples processed stage by stage at most; below minChunk, sample by sample.
-    static constexpr int maxChunk = 64;
+    static constexpr int maxChunk = 128;
     static constexpr int minChunk = 8;
 
     // How many samples ahead of the rest of the chunk the filters run.
