@@ -132,7 +132,8 @@ TEST (DrumVoice, VelocityCurvesAndHumanise)
         const auto what = ::testing::Message() << "velocity " << (c.enabled ? "on" : "off") << ", mode " << c.mode
                                                << ", velocity " << c.velocity;
         EXPECT_GE (lowest, c.level - 1.0e-6f) << what;
-        EXPECT_LT (highest, c.level + 0.019f) << what;
+        // At most 0.019 of humanise; a draw a hair below 1 can round to exactly that in float.
+        EXPECT_LE (highest, c.level + 0.019f + 1.0e-6f) << what;
         EXPECT_GT (highest - lowest, 0.005f) << "hits are humanised, " << what;
     }
 }
