@@ -174,8 +174,6 @@ public:
 private:
     void runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing);
     void stopSequencer();
-    void setDecayFromParameter (int drum, float value);
-    void setPanFromParameter (int drum, float value);
 
     // Audio thread: the slice of the host's MIDI that belongs to the chunk being rendered,
     // and the sequencer's notes; both keep their capacity from prepareToPlay.

@@ -71,7 +71,6 @@ namespace
         const auto seconds = 30.0;
         const auto blocks = (int) (seconds * sampleRate / blockSize);
 
-        const auto start = Clock::now();
         const auto cpuStart = std::clock();
 
         for (int b = 0; b < blocks; ++b)
@@ -81,7 +80,6 @@ namespace
         }
 
         const auto cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        juce::ignoreUnused (secondsSince (start));
         return (blocks * blockSize / sampleRate) / cpuSeconds;
     }
 }
