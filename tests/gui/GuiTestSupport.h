@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace qx41test
+{
+    /** Runs the message loop for a while, so asynchronous messages, timers and repaints happen. */
+    inline void pumpMessages (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Runs the message loop until the condition holds or the time is up; true when it held. */
+    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pumpMessages (5);
+        }
+
+        return true;
+    }
+}
