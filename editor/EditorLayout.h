@@ -119,10 +119,41 @@ constexpr Box gridStep (int row, int step) noexcept   { return { 2 + 20 * step, 
 /** Number button i of the step strip, in strip coordinates. */
 constexpr Box stripNumber (int step) noexcept         { return { 4 + 20 * step, 0, 19, 16 }; }
 
-// Top bar.
+// Top bar. Its images are drawn at twice their size; the buttons show them at half.
 inline constexpr Box logoArea { 28, 25, 230, 46 };
 inline constexpr Box presetBarBox { 321, 21, 322, 29 };
 inline constexpr Box optionsBarBox { 804, 21, 92, 29 };
+inline constexpr int topBarImageScale = 2;
+
+struct TopBarButtonSpec
+{
+    std::string_view title;
+    int x, y;            // x of the three preset actions is taken after the preset box
+    int normalImage, downImage;
+};
+
+// Entries 1 to 7 of the top bar; entry 0 is the logo area and entry 8 the bypass switch.
+inline constexpr std::array<TopBarButtonSpec, 7> topBarButtons { {
+    { "Prev Preset",   323, 22,  1,  0 },
+    { "Next Preset",   323, 36,  3,  2 },
+    { "Save Preset",     1, 22,  5,  4 },
+    { "Delete Preset",  33, 22,  7,  6 },
+    { "Randomizer",     65, 22,  9,  8 },
+    { "Notifications", 809, 25, 11, 10 },
+    { "Options",       839, 25, 13, 12 },
+} };
+
+inline constexpr Box presetBox { 344, 22, 202, 25 };
+inline constexpr Box bypassButton { 869, 25, 20, 20 };
+inline constexpr int bypassNormalImage = 14, bypassDownImage = 15;
+
+/** The sixteen top-bar images by entry: even entries bright, odd ones dimmed. */
+inline constexpr std::array<std::string_view, 16> topBarImageNames { {
+    "qx41_top_previous", "qx41_top_previous_dim", "qx41_top_next", "qx41_top_next_dim",
+    "qx41_top_save", "qx41_top_save_dim", "qx41_top_delete", "qx41_top_delete_dim",
+    "qx41_top_randomize", "qx41_top_randomize_dim", "qx41_top_bell", "qx41_top_bell_dim",
+    "qx41_top_options", "qx41_top_options_dim", "qx41_top_power", "qx41_top_power_dim",
+} };
 
 } // namespace layout
 

@@ -69,13 +69,13 @@ namespace
 
             if (knob.style == layout::KnobStyle::pan)
             {
-                // The short pan strips carry their sides instead of a word.
-                const auto cy = frame.getY() + k.centre.y;
-                const auto side = k.arcRadius + 13.0f;
-                spacedText (g, "L", { frame.getX() + k.centre.x - side - 6.0f, cy - 6.0f, 12.0f, 12.0f },
-                            labelFont, colours::dim, 0.0f);
-                spacedText (g, "R", { frame.getX() + k.centre.x + side - 6.0f, cy - 6.0f, 12.0f, 12.0f },
-                            labelFont, colours::dim, 0.0f);
+                // The pan indicator carries its sides at the ends of its track.
+                const auto p = panGeometry (knob.bounds.w, knob.bounds.h);
+                const auto cy = frame.getY() + p.centreY;
+                spacedText (g, "L", { frame.getX() + p.trackLeft - 13.0f, cy - 6.0f, 10.0f, 12.0f },
+                            labelFont, colours::label, 0.0f);
+                spacedText (g, "R", { frame.getX() + p.trackRight + 3.0f, cy - 6.0f, 10.0f, 12.0f },
+                            labelFont, colours::label, 0.0f);
                 continue;
             }
 

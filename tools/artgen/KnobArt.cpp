@@ -85,9 +85,83 @@ KnobGeometry knobGeometry (layout::KnobStyle style, int frameWidth, int frameHei
     return k;
 }
 
+PanGeometry panGeometry (int frameWidth, int frameHeight)
+{
+    return { 18.0f, (float) frameWidth - 18.0f, (float) frameHeight * 0.5f, 10.0f };
+}
+
+namespace
+{
+    /** Pan: a recessed track lit from its centre towards the side, and a small raised thumb. */
+    juce::Image drawPanStrip (int w, int h)
+    {
+        const auto p = panGeometry (w, h);
+        const auto track = juce::Rectangle<float> (p.trackLeft, p.centreY - 3.0f, p.trackRight - p.trackLeft, 6.0f);
+
+        auto base = makeImage (w, h);
+        {
+            juce::Graphics g (base);
+            recessedBed (g, track, 3.0f);
+
+            // The centre detent.
+            g.setColour (colours::dim);
+            g.fillRect (juce::Rectangle<float> (track.getCentreX() - 0.5f, track.getY() - 5.0f, 1.0f, 3.0f));
+            g.fillRect (juce::Rectangle<float> (track.getCentreX() - 0.5f, track.getBottom() + 2.0f, 1.0f, 3.0f));
+        }
+
+        auto strip = makeImage (w, h * layout::framesPerStrip);
+        juce::Graphics g (strip);
+        const auto travelLeft = p.trackLeft + p.thumbWidth * 0.5f - 1.0f;
+        const auto travel = p.trackRight - p.trackLeft - p.thumbWidth + 2.0f;
+
+        for (int frame = 0; frame < layout::framesPerStrip; ++frame)
+        {
+            const auto value = (float) frame / (float) (layout::framesPerStrip - 1);
+            const auto x = travelLeft + travel * value;
+
+            g.saveState();
+            g.setOrigin (0, frame * h);
+            g.reduceClipRegion (0, 0, w, h);
+            g.drawImageAt (base, 0, 0);
+
+            const auto centre = track.getCentreX();
+
+            if (std::abs (x - centre) > 0.5f)
+            {
+                const auto lit = juce::Rectangle<float> (std::min (x, centre), track.getY() + 1.0f,
+                                                         std::abs (x - centre), track.getHeight() - 2.0f);
+                g.setColour (colours::accent.withAlpha (0.2f));
+                g.fillRoundedRectangle (lit.expanded (0.0f, 1.5f), 2.0f);
+                g.setColour (colours::accent);
+                g.fillRoundedRectangle (lit, 2.0f);
+            }
+
+            const auto thumb = juce::Rectangle<float> (p.thumbWidth, (float) h - 10.0f).withCentre ({ x, p.centreY });
+            juce::Path thumbPath;
+            thumbPath.addRoundedRectangle (thumb, 2.5f);
+            dropShadow (g, thumbPath, 0.6f, 2, { 1, 1 });
+            g.setGradientFill (juce::ColourGradient::vertical (colours::capLight, thumb.getY(),
+                                                               colours::capDark, thumb.getBottom()));
+            g.fillPath (thumbPath);
+            g.setColour (colours::edgeDark);
+            g.strokePath (thumbPath, juce::PathStrokeType (1.0f));
+            g.setColour (colours::pointer);
+            g.fillRect (juce::Rectangle<float> (x - 0.75f, thumb.getY() + 3.0f, 1.5f, thumb.getHeight() - 6.0f));
+
+            g.restoreState();
+        }
+
+        return strip;
+    }
+}
+
 juce::Image drawKnobStrip (const layout::KnobSpec& spec)
 {
     const int w = spec.bounds.w, h = spec.bounds.h;
+
+    if (spec.style == layout::KnobStyle::pan)
+        return drawPanStrip (w, h);
+
     const auto k = knobGeometry (spec.style, w, h);
     const auto base = drawKnobBase (k, w, h);
     const bool fromCentre = spec.style == layout::KnobStyle::pan;

@@ -17,6 +17,14 @@ struct KnobGeometry
     uses it too, so that the labels keep their distance from the knob. */
 KnobGeometry knobGeometry (layout::KnobStyle style, int frameWidth, int frameHeight);
 
+/** The horizontal pan indicator of the short pan strips: the track the thumb travels along. */
+struct PanGeometry
+{
+    float trackLeft, trackRight, centreY, thumbWidth;
+};
+
+PanGeometry panGeometry (int frameWidth, int frameHeight);
+
 /** Height of the label row that master knobs keep free at the bottom of their frames. */
 inline constexpr int masterLabelHeight = 16;
 
