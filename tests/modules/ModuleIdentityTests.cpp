@@ -41,5 +41,13 @@ namespace qx41::moduletest
         }
     }
 
+    TEST_P (ModuleIdentity, ListsOneProgramNamedInit)
+    {
+        if (GetParam() == PluginFormat::clap)
+            GTEST_SKIP() << "CLAP has no program lists";
+
+        EXPECT_EQ (host->getProgramNames(), std::vector<juce::String> { "Init" });
+    }
+
     INSTANTIATE_TEST_SUITE_P (Formats, ModuleIdentity, testing::ValuesIn (allFormats()), FormatNamer());
 }
