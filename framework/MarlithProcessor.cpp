@@ -15,6 +15,12 @@ const juce::String MarlithProcessor::getName() const
     return ProductTexts::productDisplayName;
 }
 
+const juce::String MarlithProcessor::getProgramName (int index)
+{
+    // Hosts list the one program by its name; a blank entry reads as a fault.
+    return index == 0 ? ProductTexts::initialPresetText.restore() : juce::String();
+}
+
 bool MarlithProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.inputBuses.isEmpty() ? 0 : layouts.getMainInputChannels();

@@ -3,6 +3,7 @@
 // Shared by the fuzz targets: a private home folder, the JUCE runtime and one processor per
 // process, created once in LLVMFuzzerInitialize and kept until the process ends.
 #include "QX41AudioProcessor.h"
+#include "TemporaryFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,32 +26,16 @@ namespace qx41fuzz
     }
 
     /** Points HOME and the XDG folders at a new folder under $TMPDIR (or /tmp) before any
-        JUCE code runs, so the settings store never sees the real user folders. The folder
+        processor exists, so the settings store never sees the real user folders. The folder
         goes away when the process exits normally; after a crash it stays for inspection. */
-    inline const std::string& home()
+    inline const juce::File& home()
     {
         // Never destroyed: the exit handler below still needs it.
-        static const std::string* const folder = []
-        {
-            const char* tmp = std::getenv ("TMPDIR");
-            auto* path = new std::string (std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/qx41-fuzz-home-XXXXXX");
-
-            if (::mkdtemp (path->data()) == nullptr)
-            {
-                std::perror ("mkdtemp");
-                std::abort();
-            }
-
-            ::setenv ("HOME", path->c_str(), 1);
-            ::setenv ("XDG_CONFIG_HOME", (*path + "/.config").c_str(), 1);
-            ::setenv ("XDG_DATA_HOME", (*path + "/.local/share").c_str(), 1);
-            ::unsetenv ("XDG_DOCUMENTS_DIR");
-            return path;
-        }();
+        static const juce::File* const folder = new juce::File (qx41test::pointHomeAtNewFolder ("qx41-fuzz-home-"));
 
         static const bool cleanUpRegistered = []
         {
-            std::atexit ([] { juce::File (juce::String (*folder)).deleteRecursively(); });
+            std::atexit ([] { folder->deleteRecursively(); });
             return true;
         }();
 
@@ -149,6 +134,6 @@ namespace qx41fuzz
     /** A scratch file inside the private home. */
     inline juce::String scratchFile (const char* name)
     {
-        return juce::String (home()) + "/" + name;
+        return home().getChildFile (name).getFullPathName();
     }
 }

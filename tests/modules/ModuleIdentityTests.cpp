@@ -1,6 +1,10 @@
 // What a host learns about the plug-in before playing it: name, buses and layouts.
 #include "ModuleTestSupport.h"
 
+#include "ClapPluginInstance.h"
+
+#include <set>
+
 namespace qx41::moduletest
 {
     using ModuleIdentity = FormatTest;
@@ -41,5 +45,44 @@ namespace qx41::moduletest
         }
     }
 
+    TEST_P (ModuleIdentity, ListsOneProgramNamedInit)
+    {
+        if (GetParam() == PluginFormat::clap)
+            GTEST_SKIP() << "CLAP has no program lists";
+
+        EXPECT_EQ (host->getProgramNames(), std::vector<juce::String> { "Init" });
+    }
+
     INSTANTIATE_TEST_SUITE_P (Formats, ModuleIdentity, testing::ValuesIn (allFormats()), FormatNamer());
+
+   #ifdef QX41_TEST_CLAP_MODULE
+    class ClapModule : public ModuleTest<PluginFormat>
+    {
+    protected:
+        PluginFormat format() const override    { return PluginFormat::clap; }
+    };
+
+    // Hosts read these texts without checking for null; some crash on one.
+    TEST_F (ClapModule, HandsTheHostNoNullText)
+    {
+        auto* instance = dynamic_cast<host::ClapPluginInstance*> (host->getInstance());
+        ASSERT_NE (instance, nullptr);
+
+        const auto texts = host::readClapPluginTexts (instance->getClapPlugin());
+        std::set<juce::String> places;
+
+        for (const auto& t : texts)
+        {
+            EXPECT_TRUE (t.text.has_value()) << t.where;
+            places.insert (t.where);
+        }
+
+        // The walk reached every part: the stereo and mono configurations among them.
+        for (const auto* place : { "descriptor.id", "descriptor.url", "descriptor.features[0]", "audio-ports.out[0].port_type",
+                                   "audio-ports-config[0].main_input_port_type", "audio-ports-config[1].main_input_port_type",
+                                   "audio-ports-config[1].main_output_port_type", "note-ports.in[0].name", "params[0].name",
+                                   "params[0].value_to_text(default)", "gui.preferred_api" })
+            EXPECT_EQ (places.count (place), 1u) << place;
+    }
+   #endif
 }

@@ -2,35 +2,13 @@
 // home folder (HOME and the XDG folders), because a plug-in instance reads and creates its
 // settings folders under the documents folder.
 #include "ModuleTestSupport.h"
+#include "TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace
 {
-    std::string makeTemporaryHome()
-    {
-        const char* base = std::getenv ("TMPDIR");
-        std::string pattern = std::string (base != nullptr && *base != 0 ? base : "/tmp") + "/qx41-module-home-XXXXXX";
-
-        if (mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        const auto home = std::filesystem::path (pattern);
-        std::filesystem::create_directories (home / ".config");
-        std::filesystem::create_directories (home / ".local/share");
-
-        setenv ("HOME", home.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        unsetenv ("XDG_DOCUMENTS_DIR");
-        return pattern;
-    }
-
     /** JUCE's hosting code logs every module it loads; the test output does without. */
     struct QuietLogger final : juce::Logger
     {
@@ -40,7 +18,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
+    const auto home = qx41test::pointHomeAtNewFolder ("qx41-module-home-");
+    home.getChildFile (".config").createDirectory();
+    home.getChildFile (".local/share").createDirectory();
 
     testing::InitGoogleTest (&argc, argv);
 
@@ -58,7 +38,6 @@ int main (int argc, char** argv)
         juce::Logger::setCurrentLogger (nullptr);
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
+    home.deleteRecursively();
     return result;
 }

@@ -239,7 +239,8 @@ namespace qx41test
 
             if (root.exists() || root.isSymbolicLink())
             {
-                aside = root.getSiblingFile ("Veldrimark-aside").getNonexistentSibling (false);
+                asideFolder = createUniqueFolder (root.getParentDirectory(), "Veldrimark-aside-");
+                aside = asideFolder.getChildFile (root.getFileName());
                 root.moveFileTo (aside);
             }
         }
@@ -251,12 +252,15 @@ namespace qx41test
             else
                 root.deleteRecursively();
 
-            if (aside != juce::File())
+            if (asideFolder != juce::File())
+            {
                 aside.moveFileTo (root);
+                asideFolder.deleteRecursively();
+            }
         }
 
     private:
-        juce::File root, aside;
+        juce::File root, asideFolder, aside;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedCleanDataRoot)
     };

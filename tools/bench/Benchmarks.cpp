@@ -2,6 +2,7 @@
 // time, resident memory per instance and state save/restore time.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "QX41AudioProcessor.h"
+#include "TemporaryFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,10 +90,8 @@ int main (int argc, char** argv)
     // "render" prints the render figures only (handy under a profiler).
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
 
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_DOCUMENTS_DIR");
+    // Its own home even when several benchmarks run at once.
+    const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 

@@ -4,6 +4,7 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
@@ -1527,6 +1528,155 @@ std::unique_ptr<juce::AudioPluginInstance> createClapPluginInstance (const juce:
 std::unique_ptr<juce::AudioPluginInstance> createClapPluginInstance (const juce::File& clapFile, juce::String& error)
 {
     return createClapPluginInstance (clapFile, {}, error);
+}
+
+std::vector<ClapPluginText> readClapPluginTexts (const clap_plugin* plugin)
+{
+    std::vector<ClapPluginText> texts;
+
+    const auto pointer = [&texts] (const juce::String& where, const char* text)
+    {
+        texts.push_back ({ where, text != nullptr ? std::optional<juce::String> (juce::String::fromUTF8 (text)) : std::nullopt });
+    };
+
+    const auto field = [&texts] (const juce::String& where, const char* text, size_t capacity)
+    {
+        const bool terminated = std::memchr (text, 0, capacity) != nullptr;
+        texts.push_back ({ where, terminated ? std::optional<juce::String> (juce::String::fromUTF8 (text)) : std::nullopt });
+    };
+
+    const auto unanswered = [&texts] (const juce::String& where)   { texts.push_back ({ where + " (not answered)", std::nullopt }); };
+
+    if (plugin == nullptr || plugin->desc == nullptr)
+    {
+        unanswered ("descriptor");
+        return texts;
+    }
+
+    const auto& desc = *plugin->desc;
+    pointer ("descriptor.id", desc.id);
+    pointer ("descriptor.name", desc.name);
+    pointer ("descriptor.vendor", desc.vendor);
+    pointer ("descriptor.url", desc.url);
+    pointer ("descriptor.manual_url", desc.manual_url);
+    pointer ("descriptor.support_url", desc.support_url);
+    pointer ("descriptor.version", desc.version);
+    pointer ("descriptor.description", desc.description);
+
+    if (desc.features == nullptr)
+        unanswered ("descriptor.features");
+    else
+        for (int i = 0; desc.features[i] != nullptr; ++i)
+            pointer ("descriptor.features[" + juce::String (i) + "]", desc.features[i]);
+
+    const auto ext = [plugin] (const char* id) { return plugin->get_extension != nullptr ? plugin->get_extension (plugin, id) : nullptr; };
+
+    if (auto* ports = static_cast<const clap_plugin_audio_ports_t*> (ext (CLAP_EXT_AUDIO_PORTS));
+         ports != nullptr && ports->count != nullptr && ports->get != nullptr)
+    {
+        for (const bool isInput : { true, false })
+        {
+            const auto count = ports->count (plugin, isInput);
+
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const auto where = juce::String ("audio-ports.") + (isInput ? "in[" : "out[") + juce::String (i) + "]";
+                clap_audio_port_info_t info {};
+
+                if (! ports->get (plugin, i, isInput, &info))
+                {
+                    unanswered (where);
+                    continue;
+                }
+
+                field (where + ".name", info.name, sizeof (info.name));
+                pointer (where + ".port_type", info.port_type);
+            }
+        }
+    }
+
+    if (auto* configs = static_cast<const clap_plugin_audio_ports_config_t*> (ext (CLAP_EXT_AUDIO_PORTS_CONFIG));
+         configs != nullptr && configs->count != nullptr && configs->get != nullptr)
+    {
+        const auto count = configs->count (plugin);
+
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const auto where = "audio-ports-config[" + juce::String (i) + "]";
+            clap_audio_ports_config_t config {};
+
+            if (! configs->get (plugin, i, &config))
+            {
+                unanswered (where);
+                continue;
+            }
+
+            field (where + ".name", config.name, sizeof (config.name));
+            pointer (where + ".main_input_port_type", config.main_input_port_type);
+            pointer (where + ".main_output_port_type", config.main_output_port_type);
+        }
+    }
+
+    if (auto* notePorts = static_cast<const clap_plugin_note_ports_t*> (ext (CLAP_EXT_NOTE_PORTS));
+         notePorts != nullptr && notePorts->count != nullptr && notePorts->get != nullptr)
+    {
+        for (const bool isInput : { true, false })
+        {
+            const auto count = notePorts->count (plugin, isInput);
+
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const auto where = juce::String ("note-ports.") + (isInput ? "in[" : "out[") + juce::String (i) + "]";
+                clap_note_port_info_t info {};
+
+                if (notePorts->get (plugin, i, isInput, &info))
+                    field (where + ".name", info.name, sizeof (info.name));
+                else
+                    unanswered (where);
+            }
+        }
+    }
+
+    if (auto* params = static_cast<const clap_plugin_params_t*> (ext (CLAP_EXT_PARAMS));
+         params != nullptr && params->count != nullptr && params->get_info != nullptr)
+    {
+        const auto count = params->count (plugin);
+
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const auto where = "params[" + juce::String (i) + "]";
+            clap_param_info_t info {};
+
+            if (! params->get_info (plugin, i, &info))
+            {
+                unanswered (where);
+                continue;
+            }
+
+            field (where + ".name", info.name, sizeof (info.name));
+            field (where + ".module", info.module, sizeof (info.module));
+
+            // Filled beforehand, so that a text without its closing zero shows.
+            char display[CLAP_NAME_SIZE];
+            std::memset (display, 'x', sizeof (display));
+
+            if (params->value_to_text != nullptr && params->value_to_text (plugin, info.id, info.default_value, display, sizeof (display)))
+                field (where + ".value_to_text(default)", display, sizeof (display));
+            else
+                unanswered (where + ".value_to_text(default)");
+        }
+    }
+
+    if (auto* gui = static_cast<const clap_plugin_gui_t*> (ext (CLAP_EXT_GUI)); gui != nullptr && gui->get_preferred_api != nullptr)
+    {
+        const char* api = nullptr;
+        bool floating = false;
+
+        if (gui->get_preferred_api (plugin, &api, &floating))
+            pointer ("gui.preferred_api", api);
+    }
+
+    return texts;
 }
 
 std::unique_ptr<PluginLoader> createClapPluginLoader()

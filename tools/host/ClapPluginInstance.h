@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct clap_plugin;
 
@@ -65,6 +67,20 @@ std::unique_ptr<juce::AudioPluginInstance> createClapPluginInstance (const juce:
 
 /** The module's first plug-in. */
 std::unique_ptr<juce::AudioPluginInstance> createClapPluginInstance (const juce::File& clapFile, juce::String& error);
+
+/** A text that a CLAP plug-in hands its host, and where the host found it. */
+struct ClapPluginText
+{
+    juce::String where;                 // e.g. "audio-ports-config[0].main_input_port_type"
+    std::optional<juce::String> text;   // none: a null pointer, a fixed-size field without its
+                                        // closing zero, or a query the plug-in did not answer
+};
+
+/** Every text the plug-in hands a host, as it hands it: the descriptor's fields and features,
+    the audio ports both ways, the audio-ports configurations, the note ports both ways, each
+    parameter's info and the text of its default value, and the editor's preferred window
+    API. [main-thread] */
+std::vector<ClapPluginText> readClapPluginTexts (const clap_plugin* plugin);
 
 /** The PluginLoader that HeadlessHost uses for PluginFormat::clap. */
 std::unique_ptr<PluginLoader> createClapPluginLoader();

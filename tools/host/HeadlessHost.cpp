@@ -26,6 +26,14 @@ namespace qx41::host::vst2api
  #pragma GCC diagnostic pop
 #endif
 
+// The VST3 interfaces for the program lists, which JUCE's hosting classes do not expose for
+// a plug-in with a single program. Their ids are compiled into JUCE's hosting code.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused-parameter", "-Wextra-semi",
+                                     "-Wzero-as-null-pointer-constant", "-Wpedantic", "-Wconversion")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace qx41::host
 {
 
@@ -317,6 +325,63 @@ std::optional<PluginFormat> HeadlessHost::getFormat() const
 juce::String HeadlessHost::getName() const
 {
     return instance != nullptr ? instance->getName() : juce::String();
+}
+
+std::vector<juce::String> HeadlessHost::getProgramNames() const
+{
+    std::vector<juce::String> names;
+
+    if (instance == nullptr || getFormat() == PluginFormat::clap)
+        return names;
+
+    if (getFormat() != PluginFormat::vst3)
+    {
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            names.push_back (instance->getProgramName (i));
+
+        return names;
+    }
+
+    // JUCE's VST3 hosting lists programs only behind a program-change parameter, which a
+    // plug-in with one program has not got; a host's program list comes from IUnitInfo.
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    Visitor visitor;
+    instance->getExtensions (visitor);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+
+    if (visitor.component == nullptr
+         || visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
+         || units == nullptr)
+        return names;
+
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+
+        if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+            continue;
+
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+
+            // A program that gives no name is listed blank, as a host would show it.
+            if (units->getProgramName (info.id, program, name) != Steinberg::kResultOk)
+                name[0] = 0;
+
+            names.push_back (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+
+    units->release();
+    return names;
 }
 
 int HeadlessHost::getMainInputChannels() const

@@ -173,6 +173,11 @@ public:
 
     //==============================================================================
     juce::String getName() const;
+
+    /** The names in the plug-in's program lists as a host reads them: for VST3 every program
+        of every list the component's unit information reports, for VST2 each program by
+        index. CLAP has no program lists: always empty. */
+    std::vector<juce::String> getProgramNames() const;
     int getMainInputChannels() const;    // channels of the main input bus (0 if none)
     int getMainOutputChannels() const;   // channels of the main output bus (0 if none)
     int getLatencySamples() const;

@@ -29,8 +29,8 @@ namespace
 TEST (PlatformFolders, DocumentsFolderFollowsTheEnvironmentAndFallsBackToTheHomeDocuments)
 {
     const auto documents = documentsFolder().getFullPathName();
-    auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-docs", {}, false);
-    elsewhere.createDirectory();
+    const ScratchFolder scratch ("qx41-docs-");
+    const auto& elsewhere = scratch.folder;
 
     struct Case { juce::String environment; juce::String expected; };
     const Case cases[] {
@@ -51,7 +51,6 @@ TEST (PlatformFolders, DocumentsFolderFollowsTheEnvironmentAndFallsBackToTheHome
     }
 
     unsetenv ("XDG_DOCUMENTS_DIR");
-    elsewhere.deleteRecursively();
 }
 
 TEST (SettingsStore, NamesHaveNoBlanksAndPathsLieUnderTheDataRoot)
@@ -316,8 +315,8 @@ TEST (SettingsStore, LoadingAgainDiscardsUnsavedChangesAndSeesOtherInstances)
 TEST (SettingsStore, ALinkedDataRootIsFollowed)
 {
     const ScopedCleanDataRoot clean;
-    auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-linked-root", {}, false);
-    ASSERT_TRUE (target.createDirectory());
+    const ScratchFolder scratch ("qx41-linked-root-");
+    const auto& target = scratch.folder;
     ASSERT_TRUE (dataRoot().getParentDirectory().createDirectory());
     ASSERT_TRUE (target.createSymbolicLink (dataRoot(), true));
 
@@ -333,15 +332,13 @@ TEST (SettingsStore, ALinkedDataRootIsFollowed)
         EXPECT_TRUE (target.getChildFile ("Settings/QX-41.vks").existsAsFile());
         EXPECT_TRUE (dataRoot().isSymbolicLink()) << "the link itself is left alone";
     }
-
-    target.deleteRecursively();
 }
 
 TEST (SettingsStore, ALinkedSubFolderIsFollowed)
 {
     const ScopedCleanDataRoot clean;
-    auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-linked-settings", {}, false);
-    ASSERT_TRUE (target.createDirectory());
+    const ScratchFolder scratch ("qx41-linked-settings-");
+    const auto& target = scratch.folder;
     ASSERT_TRUE (dataRoot().createDirectory());
     ASSERT_TRUE (target.createSymbolicLink (settingsFolder(), true));
 
@@ -350,6 +347,4 @@ TEST (SettingsStore, ALinkedSubFolderIsFollowed)
         EXPECT_EQ (store.getSettingsFolder(), target.getFullPathName());
         EXPECT_EQ (store.getProductSettingsFile(), target.getChildFile ("QX-41.vks").getFullPathName());
     }
-
-    target.deleteRecursively();
 }

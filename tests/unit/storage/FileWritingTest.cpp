@@ -96,7 +96,9 @@ TEST (FileWriting, AWriteThatCannotHappenReportsWhyAndLeavesEveryFileAsItWas)
         writeBytes (scratch / "Plain File", "a file, not a folder");
         writeBytes (scratch / (juce::String ("Taken") + writer.extension + "/Inside.txt"), "inside a folder");
 
-        const auto relative = "qx41-write-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + "/Sound" + writer.extension;
+        // Our own folder below the working folder: a relative path must not write into it.
+        const ScratchFolder belowWorkingFolder ("qx41-write-test-", cwd);
+        const auto relative = belowWorkingFolder.folder.getFileName() + "/Not/Sound" + writer.extension;
 
         struct Case { const char* what; juce::String path; };
         const Case cases[] {
@@ -119,7 +121,8 @@ TEST (FileWriting, AWriteThatCannotHappenReportsWhyAndLeavesEveryFileAsItWas)
 
         EXPECT_EQ (contentsOf (scratch.folder), before) << writer.what;
         EXPECT_TRUE (hiddenFilesIn (scratch.folder).empty()) << writer.what;
-        EXPECT_FALSE (cwd.getChildFile (relative).getParentDirectory().exists()) << writer.what << ": nothing written below the working folder";
+        EXPECT_EQ (belowWorkingFolder.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << writer.what << ": nothing written below the working folder";
         EXPECT_EQ (cwd.getChildFile (juce::String ("Sound") + writer.extension).exists(), bareNameExisted) << writer.what;
     }
 }

@@ -99,8 +99,10 @@ TEST (PresetFile, FilesThatCannotBeAppliedChangeNothingButStillBecomeTheCurrentP
     juce::XmlElement::TextFormat noHeader;
     noHeader.addDefaultHeader = false;
 
-    const auto relative = juce::String ("qx41-relative-") + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".vkp";
-    juce::File::getCurrentWorkingDirectory().getChildFile (relative).replaceWithText (asFileText (*element));
+    // A good preset that a relative path would reach from the working folder.
+    const auto reachable = createUniqueFile (juce::File::getCurrentWorkingDirectory(), "qx41-relative-", ".vkp");
+    reachable.replaceWithText (asFileText (*element));
+    const auto relative = reachable.getFileName();
 
     struct Case { const char* what; juce::String path; juce::String content; bool create; };
     const Case cases[] {
@@ -139,7 +141,7 @@ TEST (PresetFile, FilesThatCannotBeAppliedChangeNothingButStillBecomeTheCurrentP
     }
 
     EXPECT_EQ (changes.delivered(), 0);
-    juce::File::getCurrentWorkingDirectory().getChildFile (relative).deleteFile();
+    reachable.deleteFile();
 }
 
 TEST (PresetFile, AppliesOnlyWhenTheXmlHeaderStartsWithinTheFirst4096Bytes)

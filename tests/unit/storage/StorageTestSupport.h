@@ -18,6 +18,9 @@
 
 namespace qx41test::storage
 {
+    using qx41test::createUniqueFile;
+    using qx41test::ScratchFolder;
+
     inline constexpr const char* settingsTag = "QX-41_SETTINGS";
     inline constexpr const char* patternTag = "QX-41_PATTERN";
     inline constexpr const char* xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -196,23 +199,6 @@ namespace qx41test::storage
 
         juce::ChangeBroadcaster& broadcaster;
         int count = 0;
-    };
-
-    /** A new empty folder under the temporary folder, removed with everything in it. */
-    struct ScratchFolder
-    {
-        ScratchFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("qx41-storage", {}, false))
-        {
-            folder.createDirectory();
-        }
-
-        ~ScratchFolder()   { folder.deleteRecursively(); }
-
-        juce::File operator/ (const juce::String& relative) const   { return folder.getChildFile (relative); }
-
-        juce::File folder;
     };
 
     inline juce::File productDataFolder()
