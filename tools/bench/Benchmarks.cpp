@@ -1,35 +1,26 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time.
+// time, resident memory per instance and state save/restore time; then the image cache's.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
+#include "BenchSupport.h"
+#include "ImageCacheBench.h"
 #include "QX41AudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+    using bench::residentKilobytes;
     using Clock = std::chrono::steady_clock;
 
     double secondsSince (Clock::time_point start)
     {
         return std::chrono::duration<double> (Clock::now() - start).count();
-    }
-
-    long residentKilobytes()
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-
-        while (std::getline (status, line))
-            if (line.rfind ("VmRSS:", 0) == 0)
-                return std::stol (line.substr (6));
-
-        return 0;
     }
 
     struct PlayingHead : juce::AudioPlayHead
@@ -86,8 +77,9 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler).
+    // "render" prints the render figures only (handy under a profiler), "images" the image cache's.
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+    const auto imagesOnly = argc > 1 && std::string (argv[1]) == "images";
 
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
     home.createDirectory();
@@ -95,6 +87,13 @@ int main (int argc, char** argv)
     unsetenv ("XDG_DOCUMENTS_DIR");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (imagesOnly)
+    {
+        printImageCacheFigures();
+        home.deleteRecursively();
+        return 0;
+    }
 
     if (! renderOnly)
     {
@@ -150,6 +149,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        printImageCacheFigures();
 
     home.deleteRecursively();
     return 0;
