@@ -1,5 +1,6 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time; then the image cache's.
+// time, resident memory per instance and state save/restore time. "images" prints the image
+// cache's instead, in a process of their own so the memory figures start from a clean heap.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "BenchSupport.h"
 #include "ImageCacheBench.h"
@@ -77,7 +78,7 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler), "images" the image cache's.
+    // "render" prints the render figures only (handy under a profiler).
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
     const auto imagesOnly = argc > 1 && std::string (argv[1]) == "images";
 
@@ -149,9 +150,6 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
-
-    if (! renderOnly)
-        printImageCacheFigures();
 
     home.deleteRecursively();
     return 0;
