@@ -10,8 +10,9 @@ qx41_build
 
 run_ctest() {
     local dir="$1"; shift
-    # The suite's own tests point HOME at temporary folders; GUI tests need a display.
-    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$QX41_JOBS" "$@"
+    # The suite's own tests point HOME at temporary folders; GUI tests need a display, large
+    # enough for the editor at twice its size.
+    xvfb-run -a -s "-screen 0 2560x1600x24" ctest --test-dir "$dir" --output-on-failure -j "$QX41_JOBS" "$@"
 }
 
 run_ctest "$QX41_BUILD"

@@ -517,7 +517,9 @@ namespace
 
         const clap_plugin_t* plugin;
         const clap_plugin_gui_t* gui;
-        juce::XEmbedComponent embedded { true, false };
+        // Letting the plug-in's window size the embedding component keeps JUCE from answering
+        // its configure events asynchronously (a message that would outlive the component).
+        juce::XEmbedComponent embedded { true, true };
         bool created = false, attached = false, sizingFromPlugin = false;
     };
 

@@ -59,6 +59,10 @@ void HeadlessHost::closeEditor()
     if (editorWindow == nullptr)
         return;
 
+    // JUCE's X11 embedding answers some events of the plug-in's window with a message that
+    // refers to the embedding component; let those arrive while it still exists.
+    pumpMessages (60);
+
     // As a host closes a plug-in window: the editor goes first, then the window.
     std::unique_ptr<juce::AudioProcessorEditor> editor (&editorWindow->editor);
     editorWindow->removeChildComponent (editor.get());
