@@ -1,5 +1,5 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time.
+// time, resident memory per instance, state save/restore time and the MIDI export time.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "QX41AudioProcessor.h"
 
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+
+void printMidiExportFigures();
 
 namespace
 {
@@ -150,6 +152,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        printMidiExportFigures();
 
     home.deleteRecursively();
     return 0;
