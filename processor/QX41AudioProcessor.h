@@ -119,6 +119,11 @@ public:
     void readPatternFile (const juce::String& path);
     juce::String writePatternFile (const juce::String& path);
 
+    /** Switches the sequencer power off and writes the pattern as a standard MIDI file,
+        "QX41.mid" in the Temp folder, for the editor's drag-out. Message thread. True when
+        the file holds this pattern; otherwise no file is left there. */
+    bool exportMidiFile();
+
     /** True only for a ".vkp" file inside the product data folder: the one place where the
         product may delete or overwrite a preset, whatever path a project stored. */
     bool isPresetFileInDataFolder (const juce::String& path) const;

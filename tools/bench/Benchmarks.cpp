@@ -1,6 +1,7 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time. "images" prints the image
-// cache's instead, in a process of their own so the memory figures start from a clean heap.
+// time, resident memory per instance, state save/restore time and the MIDI export time.
+// "images" prints the image cache's instead, in a process of their own so the memory figures
+// start from a clean heap.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "BenchSupport.h"
 #include "ImageCacheBench.h"
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+void printMidiExportFigures();
 
 namespace
 {
@@ -149,6 +152,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        printMidiExportFigures();
 
     home.deleteRecursively();
     return 0;
