@@ -1,9 +1,10 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
 // time, resident memory per instance, state save/restore time and the MIDI export time.
-// "images" prints the image cache's instead, in a process of their own so the memory figures
-// start from a clean heap.
+// "images" prints the image cache's instead and "editor" the window's (under a display), each
+// in a process of its own so the memory figures start from a clean heap.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "BenchSupport.h"
+#include "EditorBench.h"
 #include "ImageCacheBench.h"
 #include "QX41AudioProcessor.h"
 #include "TemporaryFiles.h"
@@ -85,15 +86,20 @@ int main (int argc, char** argv)
     // "render" prints the render figures only (handy under a profiler).
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
     const auto imagesOnly = argc > 1 && std::string (argv[1]) == "images";
+    const auto editorOnly = argc > 1 && std::string (argv[1]) == "editor";
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
-    if (imagesOnly)
+    if (imagesOnly || editorOnly)
     {
-        printImageCacheFigures();
+        if (imagesOnly)
+            printImageCacheFigures();
+        else
+            printEditorFigures();
+
         home.deleteRecursively();
         return 0;
     }
