@@ -84,10 +84,13 @@ namespace
     }
 }
 
+void runPresetMenuBenchmark();
+
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler).
+    // "render" prints the render figures only (handy under a profiler), "presets" the preset menu's.
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+    const auto presetsOnly = argc > 1 && std::string (argv[1]) == "presets";
 
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
     home.createDirectory();
@@ -95,6 +98,13 @@ int main (int argc, char** argv)
     unsetenv ("XDG_DOCUMENTS_DIR");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (presetsOnly)
+    {
+        runPresetMenuBenchmark();
+        home.deleteRecursively();
+        return 0;
+    }
 
     if (! renderOnly)
     {
@@ -150,6 +160,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        runPresetMenuBenchmark();
 
     home.deleteRecursively();
     return 0;
