@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,25 +82,26 @@ namespace
     }
 }
 
+void runPresetMenuBenchmark();
+
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler).
-    const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
-    const auto imagesOnly = argc > 1 && std::string (argv[1]) == "images";
-    const auto editorOnly = argc > 1 && std::string (argv[1]) == "editor";
+    // "render" prints the render figures only (handy under a profiler); the sections below run
+    // alone, by name, each in a process of its own.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto renderOnly = only == "render";
+    const std::map<std::string, void (*)()> sections { { "images", printImageCacheFigures },
+                                                       { "editor", printEditorFigures },
+                                                       { "presets", runPresetMenuBenchmark } };
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
-    if (imagesOnly || editorOnly)
+    if (const auto section = sections.find (only); section != sections.end())
     {
-        if (imagesOnly)
-            printImageCacheFigures();
-        else
-            printEditorFigures();
-
+        section->second();
         home.deleteRecursively();
         return 0;
     }
@@ -160,7 +162,10 @@ int main (int argc, char** argv)
     }
 
     if (! renderOnly)
+    {
         printMidiExportFigures();
+        runPresetMenuBenchmark();
+    }
 
     home.deleteRecursively();
     return 0;
