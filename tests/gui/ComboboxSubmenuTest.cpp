@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <unistd.h>
 #include <utility>
 
@@ -79,20 +78,6 @@ namespace
         }
 
         return parts.joinIntoString (", ");
-    }
-
-    /** Without a window manager the display lacks the WM_STATE atom, JUCE queries it for every
-        window on the desktop, and Xlib's default error handler then ends the process (JUCE sets
-        its own handler only in a standalone app). The menu needs desktop windows, so X errors
-        are ignored here. */
-    void ignoreXErrors()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
     }
 
     /** Desktop windows other than the test's own: the open menus. */
@@ -520,7 +505,6 @@ TEST (ComboboxSubmenu, ClickOpensTheMenuWithItsLookAndFeelAndTheCurrentItemTicke
 
     Browser browser (tree);
     browser.setBounds (10, 10, 202, 25);
-    ignoreXErrors();
     window.addAndMakeVisible (browser);   // after the window took its look-and-feel
     window.addToDesktop (0);
     window.setVisible (true);

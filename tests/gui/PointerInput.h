@@ -4,36 +4,13 @@
 // reach whichever component JUCE finds under the pointer. Keys go to a chosen component.
 #include "GuiTestSupport.h"
 
-#include <dlfcn.h>
-
 namespace qx41test
 {
-    /** JUCE leaves X errors to the host (a standalone app gets its own handler), and Xlib's
-        default handler ends the process. Under a bare X server without a window manager,
-        a new window's properties name atoms that do not exist yet, so a test stands in for
-        the host and ignores X errors. */
-    inline void ignoreXErrors()
-    {
-        static const bool installed = []
-        {
-            using Handler = int (*) (void*, void*);
-
-            if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-                if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-                    set ([] (void*, void*) { return 0; });
-
-            return true;
-        }();
-
-        juce::ignoreUnused (installed);
-    }
-
     /** A window of the editor's size on the desktop, holding the component under test. */
     struct DesktopWindow : juce::Component
     {
         explicit DesktopWindow (juce::Component& content, int width = 912, int height = 672)
         {
-            ignoreXErrors();
             setSize (width, height);
             addAndMakeVisible (content);
             addToDesktop (0);

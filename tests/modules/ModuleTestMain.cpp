@@ -2,6 +2,7 @@
 // home folder (HOME and the XDG folders), because a plug-in instance reads and creates its
 // settings folders under the documents folder.
 #include "ModuleTestSupport.h"
+#include "XDisplay.h"
 #include "TemporaryFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,15 @@ int main (int argc, char** argv)
     home.getChildFile (".local/share").createDirectory();
 
     testing::InitGoogleTest (&argc, argv);
+
+    // Tests that open plug-in windows read them back from the display: each such process gets
+    // a display of its own, so windows of tests running at the same time never cover them.
+    const auto opensWindows = testing::GTEST_FLAG (filter).find ("Editor") != std::string::npos
+                           || testing::GTEST_FLAG (filter) == "*";
+    std::unique_ptr<qx41::host::PrivateXServer> display;
+
+    if (opensWindows)
+        display = std::make_unique<qx41::host::PrivateXServer> (2560, 1600);
 
     int result = 0;
 

@@ -2,6 +2,7 @@
 // 20 presets per folder): the full build that every selection runs, a step with Next, and
 // opening the menu on screen when there is a display. Target: under 200 ms.
 #include "ComboboxSubmenu.h"
+#include "XDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,18 +32,6 @@ namespace
 
         std::sort (times.begin(), times.end());
         return times[times.size() / 2];
-    }
-
-    /** Under Xvfb without a window manager JUCE asks for an atom the display lacks, and Xlib's
-        default error handler ends the process (JUCE sets its own only in a standalone app). */
-    void ignoreXErrors()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
     }
 
     juce::File makePresetTree (const juce::File& parent)
@@ -102,7 +90,7 @@ void runPresetMenuBenchmark()
     }
     else
     {
-        ignoreXErrors();
+        qx41::host::prepareBareDisplay();
         juce::Component window;
         window.setBounds (100, 100, 400, 60);
         browser.setBounds (100, 20, 202, 25);

@@ -3,7 +3,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <set>
 #include <utility>
@@ -100,6 +109,75 @@ juce::Image captureWindow (unsigned long window)
 
     XDestroyImage (pixels);
     return image;
+}
+
+//==============================================================================
+PrivateXServer::PrivateXServer (int width, int height)
+{
+    int pipeEnds[2] = { -1, -1 };
+
+    if (pipe (pipeEnds) != 0)
+        return;
+
+    // -displayfd lets the server pick a free display number itself and tell us which: no race
+    // with other processes starting servers at the same time.
+    const auto screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
+    const auto displayFd = std::to_string (pipeEnds[1]);
+    const char* const arguments[] = { "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
+                                      "-nolisten", "tcp", "-noreset", nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    pid_t child = -1;
+    const auto spawned = posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char* const*> (arguments), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+
+    std::string number;
+    char c = 0;
+
+    while (spawned && read (pipeEnds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+
+    close (pipeEnds[0]);
+
+    if (! spawned)
+        return;
+
+    if (number.empty())
+    {
+        kill (child, SIGTERM);
+        waitpid (child, nullptr, 0);
+        return;
+    }
+
+    serverProcess = child;
+
+    if (const auto* current = std::getenv ("DISPLAY"))
+    {
+        hadDisplay = true;
+        previousDisplay = current;
+    }
+
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
+}
+
+PrivateXServer::~PrivateXServer()
+{
+    if (serverProcess <= 0)
+        return;
+
+    if (hadDisplay)
+        setenv ("DISPLAY", previousDisplay.c_str(), 1);
+    else
+        unsetenv ("DISPLAY");
+
+    kill (serverProcess, SIGTERM);
+    waitpid (serverProcess, nullptr, 0);
 }
 
 } // namespace qx41::host

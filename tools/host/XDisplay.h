@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <string>
+
 namespace qx41::host
 {
 
@@ -14,5 +16,22 @@ bool prepareBareDisplay();
 /** The pixels of an X window as the server holds them, child windows (a plug-in's own editor
     window among them) included; an invalid image when the window cannot be read. */
 juce::Image captureWindow (unsigned long window);
+
+/** An X server of this process's own (Xvfb), so that windows of processes that run at the same
+    time never cover each other: DISPLAY points at it while the object lives. Without Xvfb on
+    the PATH nothing changes. */
+class PrivateXServer
+{
+public:
+    PrivateXServer (int width, int height);
+    ~PrivateXServer();
+
+    bool isRunning() const noexcept   { return serverProcess > 0; }
+
+private:
+    int serverProcess = -1;
+    std::string previousDisplay;
+    bool hadDisplay = false;
+};
 
 } // namespace qx41::host
