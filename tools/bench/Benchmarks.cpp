@@ -1,6 +1,7 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time.
+// time, resident memory per instance, state save/restore time and the news feed's figures.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
+#include "FeedBenchmarks.h"
 #include "QX41AudioProcessor.h"
 #include "TemporaryFiles.h"
 
@@ -87,13 +88,21 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler).
+    // "render" prints the render figures only (handy under a profiler), "feed" the feed's.
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+    const auto feedOnly = argc > 1 && std::string (argv[1]) == "feed";
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (feedOnly)
+    {
+        runFeedBenchmarks();
+        home.deleteRecursively();
+        return 0;
+    }
 
     if (! renderOnly)
     {
@@ -149,6 +158,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        runFeedBenchmarks();
 
     home.deleteRecursively();
     return 0;
