@@ -51,7 +51,7 @@ namespace qx41test
         {
             const juce::ScopedLock lock (stateLock);
             replyStatus = status;
-            replyBody = body;
+            replyBody = copyOf (body);
             replyAnnouncesLength = announceLength;
         }
 
@@ -132,7 +132,7 @@ namespace qx41test
                 ++numRequests;
                 lastRequestLine = requestLine;
                 status = replyStatus;
-                body = replyBody;
+                body = copyOf (replyBody);
                 announceLength = replyAnnouncesLength;
                 mode = behaviour;
             }
@@ -185,6 +185,12 @@ namespace qx41test
             // (closing with request bytes unread would reset it and cut the reply short).
             ::shutdown (client.getRawSocketHandle(), SHUT_WR);
             waitForHangUp (client, 2000);
+        }
+
+        /** A copy that is safe for an empty block too (assigning one copies from a null pointer). */
+        static juce::MemoryBlock copyOf (const juce::MemoryBlock& block)
+        {
+            return juce::MemoryBlock (block.getData(), block.getSize());
         }
 
         static juce::String readRequestHead (juce::StreamingSocket& client)
