@@ -9,6 +9,9 @@ namespace ProductTexts
     inline constexpr ScrambledText initialPresetText { "Init" };
     inline constexpr ScrambledText notificationsProductName { "QX-41" };
 
+    // The loading overlay's caption (seven characters: the overlay's layout is made for it).
+    inline constexpr ScrambledText loadingCaption { "Loading" };
+
     // Between the data root and the product name: the product's own preset folder.
     inline constexpr ScrambledText productDataSegment { "/Presets/" };
 

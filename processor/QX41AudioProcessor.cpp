@@ -7,6 +7,7 @@
 #include "ModuleIdentity.h"
 #include "ParameterTable.h"
 #include "ProductTexts.h"
+#include "QX41ProcessorEditor.h"
 #include "SharedData.h"
 
 namespace
@@ -262,7 +263,7 @@ void QX41AudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source
 
 juce::AudioProcessorEditor* QX41AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QX41ProcessorEditor (*this);
 }
 
 //==============================================================================

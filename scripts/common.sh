@@ -9,7 +9,7 @@ QX41_PACKAGES=(
     juce-modules-source fst-dev dpf-source
     libgtest-dev libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libxrender-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
+    libxrender-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libgtk-3-dev libwebkit2gtk-4.0-dev
     fonts-open-sans xvfb xauth clang libclang-rt-14-dev
 )
 

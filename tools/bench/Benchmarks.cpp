@@ -1,7 +1,11 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
 // time, resident memory per instance, state save/restore time and the news feed's figures.
+// "images" prints the image cache's instead, in a process of their own so the memory figures
+// start from a clean heap; "feed" prints only the feed's.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
+#include "BenchSupport.h"
 #include "FeedBenchmarks.h"
+#include "ImageCacheBench.h"
 #include "QX41AudioProcessor.h"
 #include "TemporaryFiles.h"
 
@@ -9,29 +13,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+    using bench::residentKilobytes;
     using Clock = std::chrono::steady_clock;
 
     double secondsSince (Clock::time_point start)
     {
         return std::chrono::duration<double> (Clock::now() - start).count();
-    }
-
-    long residentKilobytes()
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-
-        while (std::getline (status, line))
-            if (line.rfind ("VmRSS:", 0) == 0)
-                return std::stol (line.substr (6));
-
-        return 0;
     }
 
     struct PlayingHead : juce::AudioPlayHead
@@ -88,14 +81,22 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler), "feed" the feed's.
+    // "render" prints the render figures only (handy under a profiler).
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+    const auto imagesOnly = argc > 1 && std::string (argv[1]) == "images";
     const auto feedOnly = argc > 1 && std::string (argv[1]) == "feed";
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (imagesOnly)
+    {
+        printImageCacheFigures();
+        home.deleteRecursively();
+        return 0;
+    }
 
     if (feedOnly)
     {

@@ -2,6 +2,8 @@
 
 #include "HeadlessHost.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -432,6 +434,94 @@ namespace
     };
 
     //==============================================================================
+    /** The host side of a CLAP plug-in's X11 window: an embedding component whose window the
+        plug-in's editor is parented to, sized both ways (host resizes, plug-in requests). */
+    class ClapEditor final : public juce::AudioProcessorEditor
+    {
+    public:
+        ClapEditor (juce::AudioProcessor& owner, const clap_plugin_t* pluginIn, const clap_plugin_gui_t* guiIn)
+            : juce::AudioProcessorEditor (owner), plugin (pluginIn), gui (guiIn)
+        {
+            created = gui->create (plugin, CLAP_WINDOW_API_X11, false);
+            uint32_t width = 400, height = 300;
+
+            if (created && gui->get_size != nullptr)
+                gui->get_size (plugin, &width, &height);
+
+            addAndMakeVisible (embedded);
+            const juce::ScopedValueSetter<bool> fromPlugin (sizingFromPlugin, true);
+            setSize ((int) width, (int) height);
+        }
+
+        ~ClapEditor() override
+        {
+            if (created)
+                gui->destroy (plugin);
+        }
+
+        bool isCreated() const noexcept   { return created; }
+
+        /** The plug-in asked for a new size. */
+        bool requestResize (uint32_t width, uint32_t height)
+        {
+            const juce::ScopedValueSetter<bool> fromPlugin (sizingFromPlugin, true);
+            setSize ((int) width, (int) height);
+            gui->set_size (plugin, width, height);
+            return true;
+        }
+
+        void resized() override
+        {
+            embedded.setBounds (getLocalBounds());
+
+            if (! created || sizingFromPlugin || ! attached)
+                return;
+
+            // A size from the host: the plug-in may adjust it to its limits, and the host follows.
+            auto width = (uint32_t) getWidth(), height = (uint32_t) getHeight();
+
+            if (gui->can_resize != nullptr && gui->can_resize (plugin) && gui->adjust_size != nullptr)
+                gui->adjust_size (plugin, &width, &height);
+
+            gui->set_size (plugin, width, height);
+
+            if ((int) width != getWidth() || (int) height != getHeight())
+            {
+                const juce::ScopedValueSetter<bool> fromPlugin (sizingFromPlugin, true);
+                setSize ((int) width, (int) height);
+            }
+        }
+
+        void parentHierarchyChanged() override   { attachWhenShowing(); }
+        void visibilityChanged() override        { attachWhenShowing(); }
+
+    private:
+        void attachWhenShowing()
+        {
+            if (attached || ! created || ! isShowing())
+                return;
+
+            const auto hostWindow = embedded.getHostWindowID();
+
+            if (hostWindow == 0)
+                return;
+
+            clap_window_t window {};
+            window.api = CLAP_WINDOW_API_X11;
+            window.x11 = hostWindow;
+            attached = gui->set_parent (plugin, &window);
+
+            if (attached)
+                gui->show (plugin);
+        }
+
+        const clap_plugin_t* plugin;
+        const clap_plugin_gui_t* gui;
+        juce::XEmbedComponent embedded { true, false };
+        bool created = false, attached = false, sizingFromPlugin = false;
+    };
+
+    //==============================================================================
     class ClapPluginInstanceImpl final : public ClapPluginInstance
     {
     public:
@@ -454,6 +544,7 @@ namespace
             latency = static_cast<const clap_plugin_latency_t*> (ext (CLAP_EXT_LATENCY));
             tail = static_cast<const clap_plugin_tail_t*> (ext (CLAP_EXT_TAIL));
             render = static_cast<const clap_plugin_render_t*> (ext (CLAP_EXT_RENDER));
+            gui = static_cast<const clap_plugin_gui_t*> (ext (CLAP_EXT_GUI));
 
             context->attach (this, plugin);
 
@@ -529,8 +620,29 @@ namespace
         bool producesMidi() const override      { return numNoteOutputs > 0; }
         bool isMidiEffect() const override      { return false; }
 
-        bool hasEditor() const override                         { return false; }
-        juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
+        bool hasEditor() const override
+        {
+            return gui != nullptr && gui->is_api_supported != nullptr
+                && gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false);
+        }
+
+        juce::AudioProcessorEditor* createEditor() override
+        {
+            if (! hasEditor())
+                return nullptr;
+
+            auto editor = std::make_unique<ClapEditor> (*this, plugin, gui);
+            return editor->isCreated() ? editor.release() : nullptr;
+        }
+
+        /** The plug-in asked its host window for a new size. */
+        bool requestEditorResize (uint32_t width, uint32_t height)
+        {
+            if (auto* editor = dynamic_cast<ClapEditor*> (getActiveEditor()))
+                return editor->requestResize (width, height);
+
+            return false;
+        }
 
         int getNumPrograms() override                           { return 1; }
         int getCurrentProgram() override                        { return 0; }
@@ -1252,6 +1364,7 @@ namespace
         const clap_plugin_latency_t* latency = nullptr;
         const clap_plugin_tail_t* tail = nullptr;
         const clap_plugin_render_t* render = nullptr;
+        const clap_plugin_gui_t* gui = nullptr;
 
         uint32_t numNoteInputs = 0, numNoteOutputs = 0;
         bool sendNoteEvents = false;
@@ -1381,9 +1494,22 @@ namespace
             [] (const clap_host_t*, uint32_t) {}
         };
 
+        static const clap_host_gui_t gui {
+            [] (const clap_host_t*) {},
+            [] (const clap_host_t* host, uint32_t width, uint32_t height)
+            {
+                auto* owner = from (host).owner;
+                return owner != nullptr && owner->requestEditorResize (width, height);
+            },
+            [] (const clap_host_t*) { return false; },
+            [] (const clap_host_t*) { return false; },
+            [] (const clap_host_t*, bool) {}
+        };
+
         const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
 
         if (is (CLAP_EXT_THREAD_CHECK))     return &threadCheck;
+        if (is (CLAP_EXT_GUI))              return &gui;
         if (is (CLAP_EXT_TIMER_SUPPORT))    return &timerSupport;
         if (is (CLAP_EXT_PARAMS))           return &params;
         if (is (CLAP_EXT_STATE))            return &state;

@@ -1,4 +1,5 @@
 #include "HeadlessHost.h"
+#include "HostEditorWindow.h"
 
 #if QX41_HOST_CLAP
  #include "ClapPluginInstance.h"
@@ -306,6 +307,7 @@ void HeadlessHost::destroyInstance()
     if (instance == nullptr)
         return;
 
+    closeEditor();
     release();
     instance->setPlayHead (nullptr);
     instance.reset();

@@ -256,6 +256,20 @@ public:
     juce::Result setState (const juce::MemoryBlock& state);
 
     //==============================================================================
+    /** Opens the instance's editor in a window of its own, as a host shows a plug-in window.
+        Needs a display (Xvfb in the tests). */
+    juce::Result openEditor();
+    void closeEditor();
+    juce::AudioProcessorEditor* getEditor() const noexcept;
+
+    /** Gives the editor a new size, as a host does when the user drags the plug-in window's
+        frame; the plug-in may keep its own limits. Returns the size the editor took. */
+    juce::Rectangle<int> resizeEditor (int width, int height);
+
+    /** The open editor as the user sees it, read back from the display. */
+    juce::Image snapshotEditor();
+
+    //==============================================================================
     /** Dispatches pending messages for about the given time (at least one pass). */
     static void pumpMessages (int milliseconds = 0);
 
@@ -267,6 +281,7 @@ public:
 
 private:
     class PlayHead;
+    class EditorWindow;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -274,6 +289,7 @@ private:
     juce::OwnedArray<juce::PluginDescription> types;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<PlayHead> playHead;
+    std::unique_ptr<EditorWindow> editorWindow;
 
     bool prepared = false, nonRealtime = false;
     double preparedRate = 0.0;

@@ -29,6 +29,7 @@ const char* const usageText = R"(usage:
   qx41-host params --plugin PATH [--format VST3|VST2|CLAP] [--automatable]
   qx41-host info   --plugin PATH [--format VST3|VST2|CLAP]
   qx41-host state  --plugin PATH --out FILE [--format VST3|VST2|CLAP] [--set P=V]... [--load-state FILE]
+  qx41-host snapshot --plugin PATH --out FILE.png [--format VST3|VST2|CLAP] [--scale S] [--load-state FILE]
   qx41-host help
 
 common:
@@ -61,6 +62,10 @@ render options:
   --offline                render in non-realtime mode
   --bits 16|24|32          WAV sample format, 32 = float (24)
   --out FILE.wav           output file
+
+snapshot:
+  opens the plug-in's editor on the current display (for example under xvfb-run), sizes it
+  to S times its size at scale 1 (1) and writes what the display shows as a PNG
 
 Values are printed tab-separated. Errors go to stderr; the exit code is 1 for failures and
 2 for usage errors.
@@ -219,7 +224,7 @@ private:
         static const char* const names[] = { "plugin", "format", "rate", "block", "random-blocks", "channels",
                                              "seconds", "samples", "bpm", "start-ppq", "note", "midi",
                                              "midi-channel", "set", "set-text", "load-state", "save-state",
-                                             "bits", "out" };
+                                             "bits", "out", "scale" };
 
         for (auto* name : names)
             if (n == name)
@@ -588,6 +593,46 @@ int commandRender (const Arguments& args)
     return exitOk;
 }
 
+int commandSnapshot (const Arguments& args)
+{
+    args.allowOnly ({ "plugin", "format", "out", "scale", "load-state" });
+    const auto outPath = args.require ("out");
+    const auto scale = args.getNumber ("scale", 1.0);
+
+    if (! (scale > 0.0 && scale <= 4.0))
+        throw UsageError { "--scale must be above 0 and at most 4" };
+
+    HeadlessHost host;
+    openPlugin (host, args);
+    loadStateOption (host, args);
+
+    if (auto r = host.openEditor(); r.failed())
+        throw Failure { toStd (r.getErrorMessage()) };
+
+    // The product's window is laid out at 912 x 672 and keeps that aspect at every scale.
+    constexpr int designWidth = 912, designHeight = 672;
+    const auto opened = host.getEditor()->getLocalBounds();
+    const auto size = host.resizeEditor ((int) (designWidth * scale), (int) (designHeight * scale));
+    const auto image = host.snapshotEditor();
+    host.closeEditor();
+
+    if (! image.isValid())
+        throw Failure { "could not read the editor back from the display" };
+
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (outPath));
+    outFile.deleteFile();
+    juce::FileOutputStream out (outFile);
+    juce::PNGImageFormat png;
+
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        throw Failure { "cannot write " + toStd (outFile.getFullPathName()) };
+
+    std::cout << "wrote\t" << toStd (outFile.getFullPathName()) << "\n"
+              << "opened\t" << opened.getWidth() << "x" << opened.getHeight() << "\n"
+              << "size\t" << size.getWidth() << "x" << size.getHeight() << "\n";
+    return exitOk;
+}
+
 struct QuietLogger final : juce::Logger
 {
     void logMessage (const juce::String&) override {}
@@ -622,6 +667,7 @@ int run (int argc, char** argv)
     if (command == "params")  return commandParams (args);
     if (command == "info")    return commandInfo (args);
     if (command == "state")   return commandState (args);
+    if (command == "snapshot") return commandSnapshot (args);
 
     throw UsageError { "unknown command '" + command + "'" };
 }

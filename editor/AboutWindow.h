@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The about overlay; hidden until the options menu opens it. */
+class AboutWindow : public juce::Component
+{
+public:
+    AboutWindow() = default;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)
+};

@@ -1,0 +1,6 @@
+#include "DragDropMidi.h"
+
+DragDropMidi::DragDropMidi()
+{
+    midiFilePath = settings.getTempFolder() + "/QX41.mid";
+}

@@ -1,0 +1,62 @@
+#include "QX41ProcessorEditor.h"
+
+#include "MarlithLookAndFeel.h"
+#include "QX41AudioProcessor.h"
+#include "QX41PluginWindow.h"
+
+QX41ProcessorEditor::QX41ProcessorEditor (QX41AudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner)
+{
+    setLookAndFeel (processor.lookAndFeel.get());
+    setResizable (true, true);
+    setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize ((int) (designWidth * processor.windowScale), (int) (designHeight * processor.windowScale));
+    setOpaque (true);
+
+    window = std::make_unique<QX41PluginWindow> (processor, *this);
+    addAndMakeVisible (*window);
+
+    // The first layout also starts the save timer: every opening writes the settings once.
+    resized();
+}
+
+QX41ProcessorEditor::~QX41ProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    stopTimer();
+    window.reset();
+}
+
+void QX41ProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff2c2c2d));
+}
+
+void QX41ProcessorEditor::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+}
+
+void QX41ProcessorEditor::resized()
+{
+    if (window == nullptr)
+        return;
+
+    const auto scale = juce::jlimit (0.5, 2.0, getWidth() / (double) designWidth);
+    processor.windowScale = scale;
+
+    window->setTransform (juce::AffineTransform::scale ((float) scale));
+    window->setBounds (0, 0, window->getWidth(), window->getHeight());
+
+    // A running timer is left alone: during a drag the save follows the first change.
+    if (! isTimerRunning())
+        startTimer (saveDelayMilliseconds);
+}
+
+void QX41ProcessorEditor::timerCallback()
+{
+    processor.saveGlobalSettings();
+    stopTimer();
+}

@@ -1,0 +1,351 @@
+// The editor shell and the main window: scale and its save, the knobs' parameter gestures,
+// the poll, the row controls.
+#include "GuiTestSupport.h"
+
+#include "EditorLayout.h"
+#include "QX41AudioProcessor.h"
+#include "QX41PluginWindow.h"
+#include "QX41ProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+    /** A processor with its editor open, as a host shows it. */
+    struct OpenEditor
+    {
+        explicit OpenEditor (double storedScale = 1.0)
+        {
+            processor.windowScale = storedScale;
+            editor.reset (dynamic_cast<QX41ProcessorEditor*> (processor.createEditorIfNeeded()));
+        }
+
+        ~OpenEditor()
+        {
+            editor.reset();
+        }
+
+        QX41PluginWindow& window() const   { return *editor->getWindow(); }
+
+        QX41AudioProcessor processor;
+        std::unique_ptr<QX41ProcessorEditor> editor;
+    };
+
+    /** Counts the change gestures each parameter sees. */
+    struct GestureCounter : juce::AudioProcessorParameter::Listener
+    {
+        explicit GestureCounter (QX41AudioProcessor& p) : processor (p)
+        {
+            for (auto* parameter : processor.params)
+                parameter->addListener (this);
+        }
+
+        ~GestureCounter() override
+        {
+            for (auto* parameter : processor.params)
+                parameter->removeListener (this);
+        }
+
+        void parameterValueChanged (int, float) override {}
+
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            auto& count = counts[index];
+            (starting ? count.first : count.second)++;
+        }
+
+        /** True when every parameter saw as many ends as begins. */
+        bool balanced() const
+        {
+            for (const auto& [index, count] : counts)
+                if (count.first != count.second)
+                    return false;
+
+            return true;
+        }
+
+        QX41AudioProcessor& processor;
+        std::map<int, std::pair<int, int>> counts;   // parameter index -> begins, ends
+    };
+
+    juce::ModifierKeys shiftHeld()     { return juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
+    juce::ModifierKeys shiftReleased() { return {}; }
+
+    juce::File productSettingsFile (QX41AudioProcessor& processor)
+    {
+        return juce::File (processor.settingsStore.getProductSettingsFile());
+    }
+}
+
+//==============================================================================
+TEST (EditorShell, OpensAtTheStoredScaleWithTheFixedAspect)
+{
+    struct Case { double scale; int width, height; };
+
+    for (const auto c : { Case { 0.5, 456, 336 }, Case { 0.75, 684, 504 }, Case { 1.25, 1140, 840 }, Case { 2.0, 1824, 1344 } })
+    {
+        OpenEditor open (c.scale);
+        EXPECT_EQ (open.editor->getWidth(), c.width) << c.scale;
+        EXPECT_EQ (open.editor->getHeight(), c.height) << c.scale;
+
+        // The window keeps its design size and is drawn scaled.
+        EXPECT_EQ (open.window().getWidth(), layout::designWidth);
+        EXPECT_EQ (open.window().getTransform(), juce::AffineTransform::scale ((float) c.scale));
+    }
+}
+
+TEST (EditorShell, AHostResizeStoresTheUnroundedScaleAndClampsForcedSizes)
+{
+    OpenEditor open;
+    open.editor->setSize (1000, 1000 * layout::designHeight / layout::designWidth);
+    EXPECT_DOUBLE_EQ (open.processor.windowScale, 1000.0 / 912.0);
+
+    // A host that forces a size beyond the limits still gets a scale within 0.5..2.0.
+    open.editor->getConstrainer()->setMinimumSize (10, 10);
+    open.editor->getConstrainer()->setMaximumSize (5000, 5000);
+    open.editor->setBounds (0, 0, 4000, 2947);
+    EXPECT_DOUBLE_EQ (open.processor.windowScale, 2.0);
+    open.editor->setBounds (0, 0, 100, 74);
+    EXPECT_DOUBLE_EQ (open.processor.windowScale, 0.5);
+}
+
+TEST (EditorShell, SavesTheSettingsOnceAboutOneAndAHalfSecondsAfterOpening)
+{
+    OpenEditor open;
+    const auto file = productSettingsFile (open.processor);
+    file.deleteFile();
+
+    qx41test::pumpMessages (1200);
+    EXPECT_FALSE (file.existsAsFile()) << "saved too early";
+
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 1500));
+    const auto written = file.getLastModificationTime();
+    file.deleteFile();
+
+    qx41test::pumpMessages (1800);
+    EXPECT_FALSE (file.existsAsFile()) << "saved a second time without a resize (" << written.toString (true, true) << ")";
+}
+
+//==============================================================================
+TEST (MainWindow, PlacesEveryControlFromTheLayoutTable)
+{
+    OpenEditor open;
+    auto& window = open.window();
+
+    ASSERT_EQ (window.knobList.size(), (int) layout::knobs.size());
+
+    for (size_t i = 0; i < layout::knobs.size(); ++i)
+    {
+        const auto& spec = layout::knobs[i];
+        auto* knob = window.knobList[(int) i];
+        EXPECT_EQ (knob->getBounds(), juce::Rectangle<int> (spec.bounds.x, spec.bounds.y, spec.bounds.w, spec.bounds.h));
+        ASSERT_NE (knob->parameter, nullptr);
+        EXPECT_EQ (knob->parameter->getParameterIndex(), spec.parameterIndex);
+        EXPECT_EQ (knob->frameHeight, spec.bounds.h) << "strip of slot " << spec.cacheSlot;
+    }
+
+    const std::array<std::array<marlith::MarlithButton, 5>*, 5> rows { &window.muteButtons, &window.soloButtons,
+                                                                      &window.randomCycleButtons, &window.randomizeButtons,
+                                                                      &window.clearButtons };
+
+    for (size_t kind = 0; kind < rows.size(); ++kind)
+    {
+        const auto& spec = layout::rowControls[kind];
+
+        for (int drum = 0; drum < 5; ++drum)
+            EXPECT_EQ ((*rows[kind])[(size_t) drum].getBounds(),
+                       juce::Rectangle<int> (spec.x, layout::rowY (drum), spec.width, spec.height)) << spec.tooltip;
+    }
+
+    EXPECT_EQ (window.powerButton.getBounds(), juce::Rectangle<int> (15, 459, 75, 52));
+    EXPECT_EQ (window.runButton.getBounds(), juce::Rectangle<int> (91, 460, 50, 50));
+}
+
+TEST (MainWindow, ShiftLinkedDragsEndExactlyTheGesturesTheyBegan)
+{
+    // Shift at the press, and Shift at each later step of the drag.
+    struct Case { const char* name; bool atPress; bool duringDrag; bool atRelease; int linked; };
+
+    for (const auto c : { Case { "plain drag", false, false, false, 1 },
+                          Case { "Shift held throughout", true, true, true, 5 },
+                          Case { "Shift released mid-drag", true, false, false, 5 },
+                          Case { "Shift pressed mid-drag", false, true, true, 1 },
+                          Case { "Shift pressed only at release", false, false, true, 1 } })
+    {
+        OpenEditor open;
+        auto& window = open.window();
+        GestureCounter gestures (open.processor);
+        auto* kickVolume = window.knobList[3];
+
+        const auto setShift = [&] (bool held) { window.readModifiers = held ? shiftHeld : shiftReleased; };
+
+        setShift (c.atPress);
+        window.sliderDragStarted (kickVolume);
+        setShift (c.duringDrag);
+        kickVolume->setValue (0.25, juce::sendNotificationSync);
+        setShift (c.atRelease);
+        window.sliderDragEnded (kickVolume);
+
+        EXPECT_TRUE (gestures.balanced()) << c.name;
+        EXPECT_EQ ((int) gestures.counts.size(), c.linked) << c.name;
+
+        // The value went to the drag's linked set, whatever Shift did during it.
+        for (int drum = 0; drum < 5; ++drum)
+        {
+            const auto expected = drum == 0 || c.linked == 5 ? 0.25f : 1.0f;
+            EXPECT_FLOAT_EQ (open.processor.params[(size_t) (drum * 5)]->getValue(), expected) << c.name << " drum " << drum;
+        }
+    }
+}
+
+TEST (MainWindow, ShiftLinksOnlyTheDrumKnobGroups)
+{
+    OpenEditor open;
+    auto& window = open.window();
+    window.readModifiers = shiftHeld;
+    GestureCounter gestures (open.processor);
+
+    auto* cutoff = window.knobList[20];
+    window.sliderDragStarted (cutoff);
+    cutoff->setValue (0.3, juce::sendNotificationSync);
+    window.sliderDragEnded (cutoff);
+
+    EXPECT_EQ (gestures.counts.size(), 1u);
+    EXPECT_FLOAT_EQ (open.processor.params[QX41AudioProcessor::filterCutoffIndex]->getValue(), 0.3f);
+}
+
+TEST (MainWindow, ThePollShowsAProcessorChangeWithinOnePeriod)
+{
+    OpenEditor open;
+    auto& window = open.window();
+    qx41test::pumpMessages (50);
+
+    open.processor.params[7]->setValueNotifyingHost (0.125f);   // Snare Pitch, from the host
+    open.processor.sequencerPower = false;
+    open.processor.mute[2] = true;
+    open.processor.arpeggiator.randomRow[4] = true;
+
+    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
+    EXPECT_FALSE (window.powerButton.getToggleState());
+    EXPECT_TRUE (window.muteButtons[2].getToggleState());
+    EXPECT_TRUE (window.randomCycleButtons[4].getToggleState());
+
+    // A knob held by the mouse is left alone until it is released.
+    window.knobList[6]->mouseIsDown = true;
+    open.processor.params[7]->setValueNotifyingHost (0.75f);
+    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
+    window.knobList[6]->mouseIsDown = false;
+    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.75);
+}
+
+TEST (MainWindow, RowControlsActOnTheirOwnDrum)
+{
+    OpenEditor open;
+    auto& window = open.window();
+    auto& engine = open.processor.arpeggiator;
+    const auto click = [] (juce::Button& button) { button.setToggleState (! button.getToggleState(), juce::sendNotificationSync); };
+
+    // Solo Snare: every other drum is muted by flag, their Mute parameters untouched.
+    click (window.soloButtons[1]);
+
+    for (int drum = 0; drum < 5; ++drum)
+    {
+        EXPECT_EQ (open.processor.mute[(size_t) drum].load(), drum != 1) << drum;
+        EXPECT_EQ (window.muteButtons[(size_t) drum].getToggleState(), drum != 1) << drum;
+        EXPECT_EQ (open.processor.params[(size_t) (drum * 5 + 4)]->getValue(), 0.0f) << drum;
+    }
+
+    // Muting Snare switches its solo off and sets its Mute parameter.
+    click (window.muteButtons[1]);
+    EXPECT_FALSE (window.soloButtons[1].getToggleState());
+    EXPECT_EQ (open.processor.params[9]->getValue(), 1.0f);
+
+    // Randomize at every cycle: the engine's flag of that drum only.
+    click (window.randomCycleButtons[3]);
+    EXPECT_TRUE (engine.randomRow[3].load());
+    EXPECT_FALSE (engine.randomRow[2].load());
+
+    // Clear Hi Hat 1: its row empties in the engine, the other rows stay.
+    for (int step = 0; step < 32; ++step)
+        for (int row = 0; row < 5; ++row)
+            engine.setStep (row, step, true);
+
+    window.initialiseComponents();
+    window.clearButtons[2].triggerClick();
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return ! engine.getStep (2, 0); }));
+
+    for (int step = 0; step < 32; ++step)
+    {
+        EXPECT_FALSE (engine.getStep (2, step));
+        EXPECT_TRUE (engine.getStep (1, step));
+        EXPECT_TRUE (engine.getStep (3, step));
+    }
+
+    // Randomize Cymbal: that row is re-rolled, Kick stays full.
+    window.randomizeButtons[4].triggerClick();
+    ASSERT_TRUE (qx41test::pumpUntil ([&]
+    {
+        for (int step = 0; step < 32; ++step)
+            if (! engine.getStep (4, step))
+                return true;
+
+        return false;
+    }));
+
+    for (int step = 0; step < 32; ++step)
+        EXPECT_TRUE (engine.getStep (0, step));
+}
+
+TEST (MainWindow, LockAllListsTheKnobParametersThenBypass)
+{
+    OpenEditor open;
+    auto& window = open.window();
+    window.actionListenerCallback ("LockParameterAll");
+
+    juce::StringArray expected;
+
+    for (const auto& spec : layout::knobs)
+        expected.add (open.processor.params[(size_t) spec.parameterIndex]->getName (50));
+
+    // The Bypass switch of the top bar joins once the top bar is built.
+    for (auto* button : window.buttonList)
+        expected.add (button->parameter->getName (50));
+
+    EXPECT_EQ (open.processor.lockedParameters, expected);
+    EXPECT_EQ (open.processor.parameterLockText, expected.joinIntoString ("|"));
+
+    window.actionListenerCallback ("unLockParameterAll");
+    EXPECT_EQ (open.processor.lockedParameters.size(), window.buttonList.size());
+}
+
+TEST (MainWindow, ARetoneRebuildsTheWidgetsOnceAndHidesTheOverlay)
+{
+    OpenEditor open;
+    auto& window = open.window();
+    open.processor.brightness = 0.1f;
+    window.applyBrightnessAndContrast();
+    EXPECT_TRUE (window.loadingOverlay.isVisible());
+
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return ! window.loadingOverlay.isVisible(); }, 10000));
+    EXPECT_EQ (window.knobList.size(), 26);
+
+    // Listeners are registered once: one click, one change of the engine's flag.
+    window.randomCycleButtons[0].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (open.processor.arpeggiator.randomRow[0].load());
+}
+
+TEST (MainWindow, ClosingDuringARetoneLeavesNothingBehind)
+{
+    auto open = std::make_unique<OpenEditor>();
+    open->processor.contrast = 0.2f;
+    open->window().applyBrightnessAndContrast();
+    open->editor.reset();
+    qx41test::pumpMessages (600);
+    open.reset();
+    SUCCEED();
+}

@@ -1,0 +1,105 @@
+// The headless host's plug-in window: opening, resizing and reading back a plug-in's editor.
+
+#include "HostEditorWindow.h"
+#include "XDisplay.h"
+
+namespace qx41::host
+{
+
+HeadlessHost::EditorWindow::EditorWindow (juce::AudioProcessorEditor& editorToShow)
+    : editor (editorToShow)
+{
+    setOpaque (true);
+    addAndMakeVisible (editor);
+    setSize (editor.getWidth(), editor.getHeight());
+    editor.addComponentListener (this);
+    addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    setVisible (true);
+}
+
+HeadlessHost::EditorWindow::~EditorWindow()
+{
+    editor.removeComponentListener (this);
+}
+
+void HeadlessHost::EditorWindow::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    // The plug-in resized its editor (or adjusted a size the host gave it): the window follows.
+    if (wasResized)
+        setSize (editor.getWidth(), editor.getHeight());
+}
+
+//==============================================================================
+juce::Result HeadlessHost::openEditor()
+{
+    if (instance == nullptr)
+        return juce::Result::fail ("no instance");
+
+    if (editorWindow != nullptr)
+        return juce::Result::ok();
+
+    if (! prepareBareDisplay())
+        return juce::Result::fail ("no display to open the editor on");
+
+    if (! instance->hasEditor())
+        return juce::Result::fail ("the plug-in has no editor");
+
+    auto* editor = instance->createEditorIfNeeded();
+
+    if (editor == nullptr)
+        return juce::Result::fail ("the plug-in did not create its editor");
+
+    editorWindow = std::make_unique<EditorWindow> (*editor);
+    pumpMessages (50);
+    return juce::Result::ok();
+}
+
+void HeadlessHost::closeEditor()
+{
+    if (editorWindow == nullptr)
+        return;
+
+    // As a host closes a plug-in window: the editor goes first, then the window.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (&editorWindow->editor);
+    editorWindow->removeChildComponent (editor.get());
+
+    if (instance != nullptr)
+        instance->editorBeingDeleted (editor.get());
+
+    editor.reset();
+    editorWindow.reset();
+    pumpMessages (10);
+}
+
+juce::AudioProcessorEditor* HeadlessHost::getEditor() const noexcept
+{
+    return editorWindow != nullptr ? &editorWindow->editor : nullptr;
+}
+
+juce::Rectangle<int> HeadlessHost::resizeEditor (int width, int height)
+{
+    if (editorWindow == nullptr)
+        return {};
+
+    auto& editor = editorWindow->editor;
+    editor.setSize (width, height);
+    pumpMessages (30);
+    return editor.getLocalBounds();
+}
+
+juce::Image HeadlessHost::snapshotEditor()
+{
+    if (editorWindow == nullptr)
+        return {};
+
+    // Let the plug-in paint its window (its own message handling runs on timers).
+    editorWindow->editor.repaint();
+    pumpMessages (400);
+
+    if (auto* peer = editorWindow->getPeer())
+        return captureWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+
+    return {};
+}
+
+} // namespace qx41::host
