@@ -1,8 +1,8 @@
 // The notifications panel: its entries, the layout for one, two and more entries, the
 // separator lines, hovering, links opened through the list's opener (never a browser here),
 // and closing by clicks.
-#include "GuiTestSupport.h"
 #include "NotificationWindow.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,7 @@ namespace
 
     juce::MouseEvent clickOn (juce::Component& component)
     {
-        const juce::Point<float> position (5.0f, 5.0f);
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+        return qx41test::mouseEventOn (component, { 5.0f, 5.0f }, qx41test::leftButton());
     }
 
     bool isBright (const juce::Image& image, int x, int y)
@@ -27,15 +23,14 @@ namespace
         return image.getPixelAt (x, y).getBrightness() > 0.5f;
     }
 
-    /** A panel over an editor-sized parent, anchored like the bell's panel. */
+    /** A panel over a parent window on the desktop, anchored near its right edge. */
     struct ShownPanel
     {
         ShownPanel()
         {
-            editor.setBounds (0, 0, 900, 600);
             editor.addChildComponent (window);
             window.setBounds (editor.getLocalBounds());
-            window.setAnchor (830, 40);
+            window.setAnchor (380, 10);
             window.list.openLink = [this] (const juce::URL& url) { opened.add (url.toString (true)); };
         }
 
@@ -50,7 +45,7 @@ namespace
             ASSERT_TRUE (qx41test::pumpUntil ([this] { return window.getAlpha() == 1.0f; }));
         }
 
-        juce::Component editor;
+        qx41test::ShownParent editor;
         NotificationWindow window;
         juce::StringArray opened;
     };
@@ -72,9 +67,10 @@ TEST (NotificationPanel, LaysOutForItsNumberOfEntries)
         EXPECT_TRUE (window.isVisible());
         EXPECT_EQ (window.panelHeight, c.height);
         EXPECT_EQ (window.widthAdjust, c.widthAdjust);
-        EXPECT_EQ (window.panelX, 530);
-        EXPECT_EQ (window.panelY, 64);
-        EXPECT_EQ (window.viewport.getBounds(), juce::Rectangle<int> (534, 68, 294, c.height - 8));
+        EXPECT_TRUE (window.isShowing());
+        EXPECT_EQ (window.panelX, 80);
+        EXPECT_EQ (window.panelY, 34);
+        EXPECT_EQ (window.viewport.getBounds(), juce::Rectangle<int> (84, 38, 294, c.height - 8));
         EXPECT_EQ (window.viewport.getVerticalScrollBar().isVisible(), c.scrolls);
         EXPECT_FALSE (window.viewport.getHorizontalScrollBar().isVisible());
         EXPECT_EQ (window.viewport.getViewedComponent(), &window.list);
@@ -90,10 +86,10 @@ TEST (NotificationPanel, LaysOutForItsNumberOfEntries)
 
         // Probes just outside the viewport: right of it only the full-width box reaches, below
         // the one-entry box only the taller one.
-        const auto image = window.createComponentSnapshot (window.getLocalBounds());
-        EXPECT_EQ (isBright (image, 828, 90), c.entries > 2);
-        EXPECT_EQ (isBright (image, 532, 160), c.entries >= 2);
-        EXPECT_FALSE (isBright (image, 100, 100));
+        const auto image = qx41test::snapshot (window);
+        EXPECT_EQ (isBright (image, 378, 60), c.entries > 2);
+        EXPECT_EQ (isBright (image, 82, 130), c.entries >= 2);
+        EXPECT_FALSE (isBright (image, 40, 100));
     }
 }
 
@@ -132,7 +128,7 @@ TEST (NotificationPanel, EntriesShowTheirIconAndASeparatorBelowAllButTheLast)
     for (int i = 0; i < list.entries.size(); ++i)
     {
         auto& entry = *list.entries[i];
-        const auto image = entry.createComponentSnapshot (entry.getLocalBounds());
+        const auto image = qx41test::snapshot (entry);
         const auto lineAlpha = image.getPixelAt (140, 60).getAlpha() + image.getPixelAt (140, 61).getAlpha();
         EXPECT_EQ (lineAlpha > 200, ! entry.isLast) << i;
         EXPECT_EQ (entry.isLast, i == list.entries.size() - 1);
@@ -151,7 +147,7 @@ TEST (NotificationPanel, HoveringHighlightsAnEntry)
     list.addEntry ("Title", "Text", accountLink, "update");
     auto& entry = *list.entries[0];
 
-    const auto highlightAt = [&entry] { return entry.createComponentSnapshot (entry.getLocalBounds()).getPixelAt (270, 50).getAlpha(); };
+    const auto highlightAt = [&entry] { return qx41test::snapshot (entry).getPixelAt (270, 50).getAlpha(); };
 
     EXPECT_EQ (highlightAt(), 0);
     entry.mouseEnter (clickOn (entry));
@@ -227,9 +223,13 @@ TEST (NotificationPanel, FadeOutHidesAtOnceEvenInTheMiddleOfTheFadeIn)
     ShownPanel panel;
     auto& window = panel.window;
 
+    // Showing, it fades out through a stand-in: the panel itself is hidden at once.
     panel.show (1);
+    const auto childrenBefore = panel.editor.getNumChildComponents();
     window.fadeOutAndHide();
     EXPECT_FALSE (window.isVisible());
+    EXPECT_EQ (panel.editor.getNumChildComponents(), childrenBefore + 1);
+    EXPECT_TRUE (qx41test::pumpUntil ([&] { return panel.editor.getNumChildComponents() == childrenBefore; }));
 
     // Hidden again before the fade-in has made it opaque, then shown: it comes back whole.
     window.updateLayout();
