@@ -129,6 +129,17 @@ TEST (NotificationPanel, EntriesShowTheirIconAndASeparatorBelowAllButTheLast)
     {
         auto& entry = *list.entries[i];
         const auto image = qx41test::snapshot (entry);
+
+        // The icon's black is drawn in the text's ink.
+        int darkestOpaque = 255;
+
+        for (int y = 5; y < 20; ++y)
+            for (int x = 5; x < 20; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 255)
+                    darkestOpaque = juce::jmin (darkestOpaque, (int) c.getRed());
+
+        EXPECT_NEAR (darkestOpaque, 0x20, 2) << i;
+
         const auto lineAlpha = image.getPixelAt (140, 60).getAlpha() + image.getPixelAt (140, 61).getAlpha();
         EXPECT_EQ (lineAlpha > 200, ! entry.isLast) << i;
         EXPECT_EQ (entry.isLast, i == list.entries.size() - 1);
