@@ -1,10 +1,11 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance, state save/restore time and the MIDI export time.
-// "images" prints the image cache's instead and "editor" the window's (under a display), each
-// in a process of its own so the memory figures start from a clean heap.
+// time, resident memory per instance, state save/restore time, the MIDI export, preset menu and
+// news feed figures. "images", "editor", "presets" and "feed" print one section alone, each in a
+// process of its own so the memory figures start from a clean heap ("editor" needs a display).
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "BenchSupport.h"
 #include "EditorBench.h"
+#include "FeedBenchmarks.h"
 #include "ImageCacheBench.h"
 #include "QX41AudioProcessor.h"
 #include "TemporaryFiles.h"
@@ -92,7 +93,8 @@ int main (int argc, char** argv)
     const auto renderOnly = only == "render";
     const std::map<std::string, void (*)()> sections { { "images", printImageCacheFigures },
                                                        { "editor", printEditorFigures },
-                                                       { "presets", runPresetMenuBenchmark } };
+                                                       { "presets", runPresetMenuBenchmark },
+                                                       { "feed", runFeedBenchmarks } };
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
@@ -102,6 +104,13 @@ int main (int argc, char** argv)
     if (const auto section = sections.find (only); section != sections.end())
     {
         section->second();
+        home.deleteRecursively();
+        return 0;
+    }
+
+    if (feedOnly)
+    {
+        runFeedBenchmarks();
         home.deleteRecursively();
         return 0;
     }
@@ -165,6 +174,7 @@ int main (int argc, char** argv)
     {
         printMidiExportFigures();
         runPresetMenuBenchmark();
+        runFeedBenchmarks();
     }
 
     home.deleteRecursively();
