@@ -108,13 +108,6 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (feedOnly)
-    {
-        runFeedBenchmarks();
-        home.deleteRecursively();
-        return 0;
-    }
-
     if (! renderOnly)
     {
         const auto start = Clock::now();
