@@ -8,6 +8,8 @@ class AboutWindow : public juce::Component
 public:
     AboutWindow() = default;
 
+    void showWindow()   { setVisible (true); }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)
 };

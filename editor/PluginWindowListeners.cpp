@@ -212,7 +212,10 @@ void QX41PluginWindow::menuItemChosen (int result, juce::Button* source)
     if (result == 0)
         return;
 
-    juce::ignoreUnused (source);
+    if (source == &patternsButton)
+        patternsMenuItemChosen (result);
+    else if (source == &tempoButton)
+        tempoMenuItemChosen (result);
 }
 
 //==============================================================================
@@ -303,7 +306,20 @@ void QX41PluginWindow::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void QX41PluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &sequencerWindow)
+    if (source == &presetBox)
+    {
+        processor.readPresetFile (presetBox.getCurrentPresetPath());
+        resyncKnobs();
+        copyGridIntoButtons();
+        applyStepCount (processor.stepCount);
+        updateTempoLabel();
+        resyncParameterButtons();
+    }
+    else if (source == &dragDropMidi)
+    {
+        processor.exportMidiFile();
+    }
+    else if (source == &sequencerWindow)
     {
         copyButtonsIntoGrid();
     }
@@ -344,6 +360,20 @@ void QX41PluginWindow::actionListenerCallback (const juce::String& message)
         }
 
         updateLockedParameterList();
+    }
+    else if (message == "SavePatternButtonClicked")
+    {
+        savePatternWithDialogName();
+    }
+    else if (message == "SettingsUpdated")
+    {
+        applySettingsWindow();
+        settingsWindow.setVisible (false);
+    }
+    else if (message == "SettingsDefaulted")
+    {
+        // The defaults reach the processor at once, so no later save can bring the old values back.
+        applySettingsWindow();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "AboutWindow.h"
 #include "ComboboxSubmenu.h"
 #include "DragDropMidi.h"
+#include "EditorDialogs.h"
 #include "LoadingOverlay.h"
 #include "MarlithButton.h"
 #include "MarlithKnob.h"
@@ -52,8 +53,24 @@ public:
     void initialiseComponents();
     void createTopBar();
     void showOptionsMenu();
+    void openOptionsMenu();
     void showPatternsMenu();
     void updateTempoLabel();
+    void tempoMenuItemChosen (int id);
+    void patternsMenuItemChosen (int id);
+
+    // Top bar actions.
+    void showSavePresetDialog();
+    void savePresetToChosenFile (const juce::File& chosen);
+    void deletePreset();
+    void showMenuAtComponent();
+    void randomizeKnobs();
+    void showNotifications();
+
+    // Options.
+    void toggleLeftHandedMouse();
+    void toggleGuiAcceleration();
+    void fillSettingsWindow();
 
     /** Re-tones the shared images with the processor's brightness and contrast, behind the
         loading overlay; onImagesRetoned rebuilds the widgets when the cache is done. */
@@ -114,6 +131,12 @@ public:
     std::array<bool, 32> stepClipboard {};
     juce::Random random;
     MarlithSettingsStore settings;
+
+    /** The native dialogs and the browser; tests put their own answers in. */
+    std::unique_ptr<EditorDialogs> dialogs { std::make_unique<EditorDialogs>() };
+
+    /** The built-in rhythms by name and id; the patterns menu answers these ids without offering them. */
+    juce::PopupMenu builtInRhythms;
     QX41AudioProcessor& processor;
     QX41ProcessorEditor& editor;
     juce::OpenGLContext openGLContext;
@@ -133,6 +156,15 @@ private:
 
     marlith::MarlithKnob* windowKnob (juce::Slider*);
     juce::Array<juce::AudioProcessorParameter*>& gestureParametersOf (marlith::MarlithKnob&);
+
+    void fillTempoMenu (int tickedId);
+    void fillLinksMenu();
+    juce::File getPatternsFolder();
+    void applyStepCount (int count);
+    void savePatternWithDialogName();
+    void writePattern (const juce::String& path);
+    void setWindowScale (double scale);
+    void applySettingsWindow();
 
     void resyncKnobs();
     void resyncParameterButtons();

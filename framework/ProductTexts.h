@@ -18,6 +18,27 @@ namespace ProductTexts
     // Hex dump of "<?xml": every file written with JUCE's default XML header starts with it.
     inline constexpr ScrambledText presetSignature { "3c3f786d6c" };
 
+    // The options menu: its items, and the company-wide keys of its three switches.
+    inline constexpr ScrambledText clipboardMenu { "Clipboard Options" };
+    inline constexpr ScrambledText copyToClipboard { "Copy to Clipboard" };
+    inline constexpr ScrambledText pasteFromClipboard { "Paste from Clipboard" };
+    inline constexpr ScrambledText notificationsItem { "Notifications" };
+    inline constexpr ScrambledText leftHandedItem { "Left-Handed Mouse" };
+    inline constexpr ScrambledText accelerationItem { "GUI Acceleration" };
+    inline constexpr ScrambledText toneMenu { "Brightness/Contrast" };
+    inline constexpr ScrambledText brightnessMenu { "Brightness" };
+    inline constexpr ScrambledText contrastMenu { "Contrast" };
+    inline constexpr ScrambledText windowSizeMenu { "Window Size" };
+    inline constexpr ScrambledText smallSize { "Small" };
+    inline constexpr ScrambledText standardSize { "Standard" };
+    inline constexpr ScrambledText bigSize { "Big" };
+    inline constexpr ScrambledText websiteItem { "Visit Website" };
+    inline constexpr ScrambledText aboutItem { "About" };
+    inline constexpr ScrambledText websiteAddress { "https://www.veldrimark.example/products/qx-41/manual" };
+    inline constexpr ScrambledText notificationsKey { "VK-pn1" };
+    inline constexpr ScrambledText leftHandedKey { "VK-LHMouse" };
+    inline constexpr ScrambledText accelerationKey { "VK-AccelerateGUI" };
+
     inline constexpr const char* productDisplayName = "QX-41";
     inline constexpr const char* companyDisplayName = "Veldrimark";
 }
