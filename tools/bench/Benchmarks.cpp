@@ -1,7 +1,9 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance and state save/restore time.
+// time, resident memory per instance, state save/restore time and the parse time of stored
+// texts full of character references.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "QX41AudioProcessor.h"
+#include "StoredTextBenchmarks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -86,8 +88,11 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // "render" prints the render figures only (handy under a profiler).
+    // "render" prints the render figures only (handy under a profiler), "xml" the stored-text
+    // figures only; "seeds FOLDER" writes the stored-text inputs into a fuzz corpus folder.
     const auto renderOnly = argc > 1 && std::string (argv[1]) == "render";
+    const auto xmlOnly = argc > 1 && std::string (argv[1]) == "xml";
+    const auto seedsFolder = argc > 2 && std::string (argv[1]) == "seeds" ? std::string (argv[2]) : std::string();
 
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx41-bench-home", {}, false);
     home.createDirectory();
@@ -95,6 +100,19 @@ int main (int argc, char** argv)
     unsetenv ("XDG_DOCUMENTS_DIR");
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (! seedsFolder.empty() || xmlOnly)
+    {
+        // The fuzzers read at most 16384 bytes of an input.
+        const auto ok = seedsFolder.empty()
+                     || qx41bench::writeStoredTextSeeds (juce::File::getCurrentWorkingDirectory().getChildFile (seedsFolder), 16000);
+
+        if (xmlOnly)
+            qx41bench::printStoredTextFigures();
+
+        home.deleteRecursively();
+        return ok ? 0 : 1;
+    }
 
     if (! renderOnly)
     {
@@ -150,6 +168,9 @@ int main (int argc, char** argv)
             target.setStateInformation (state.getData(), (int) state.getSize());
         std::printf ("state restore: %.3f ms\n", secondsSince (start) * 1000.0 / runs);
     }
+
+    if (! renderOnly)
+        qx41bench::printStoredTextFigures();
 
     home.deleteRecursively();
     return 0;
