@@ -200,7 +200,8 @@ void Arpeggiator::rerollRandomRows()
         }
     }
 
-    // Posted without blocking; delivered on the message thread.
+    // The editor polls the flag on the message thread: posting a change message from here
+    // would take a lock, allocate and write to a pipe on the audio thread.
     if (anyRandom)
-        sendChangeMessage();
+        gridChanged.store (true, std::memory_order_relaxed);
 }

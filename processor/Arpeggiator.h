@@ -10,7 +10,8 @@
     position or its own clock, and re-rolls the random rows at every cycle start.
 
     The editor writes the grid, flags, counts and notes while the audio thread reads them,
-    so every field that crosses threads is a relaxed atomic. */
+    so every field that crosses threads is a relaxed atomic. A re-roll raises `gridChanged`
+    for the editor to poll; the audio thread sends no change message. */
 class Arpeggiator : public juce::ChangeBroadcaster
 {
 public:
