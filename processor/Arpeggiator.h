@@ -26,6 +26,10 @@ public:
     /** Places the engine at a host position in quarter notes (block start). */
     void syncToPosition (double ppq);
 
+    /** The host's loop has just jumped back to ppq (the loop start, or a hair after it): the
+        step there plays at the next sample, whichever step was playing before. */
+    void wrapToPosition (double ppq);
+
     /** The next processed sample completes the last step and starts the cycle at step 0. */
     void resetPosition();
 

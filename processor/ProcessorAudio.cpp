@@ -1,6 +1,9 @@
 #include "QX41AudioProcessor.h"
 
+#include "BlockTimeline.h"
 #include "ClapVoice.h"
+
+#include <optional>
 
 namespace
 {
@@ -97,6 +100,7 @@ void QX41AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     auto bpm = 120.0;
     auto ppq = 0.0;
     auto playing = false;
+    std::optional<juce::AudioPlayHead::LoopPoints> loop;
 
     if (auto* playHead = getPlayHead())
     {
@@ -109,24 +113,27 @@ void QX41AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 ppq = *hostPpq;
 
             playing = position->getIsPlaying();
+
+            if (auto points = position->getLoopPoints(); points.hasValue() && position->getIsLooping())
+                loop = *points;
         }
     }
 
     tempo = bpm;
     stepFactor = stepFactorFor (rateIndex.load (std::memory_order_relaxed), triplet.load (std::memory_order_relaxed), stepFactor);
 
-    // Blocks longer than the prepared size are rendered in chunks that fit the work buffers.
+    // Blocks longer than the prepared size are rendered in chunks that fit the work buffers,
+    // and a block in which the host's loop wraps is split at the wrap.
     const auto maxChunk = juce::jlimit (1, maxChunkSamples, juce::jmin (workBuffer.getNumSamples(), reverbSendBuffer.getNumSamples()));
-    const auto quartersPerSample = tempo / (60.0 * currentSampleRate);
+    BlockTimeline timeline (ppq, playing ? tempo / (60.0 * currentSampleRate) : 0.0, loop);
 
     for (int start = 0; start < numSamples;)
     {
-        const auto chunk = juce::jmin (maxChunk, numSamples - start);
+        const auto run = timeline.runFrom (start, juce::jmin (maxChunk, numSamples - start));
+        const auto chunk = run.length;
 
         copyChunkMidi (midi, start, chunk);
-
-        const auto chunkPpq = ppq + (playing ? (double) start * quartersPerSample : 0.0);
-        runSequencer (chunkMidi, chunk, chunkPpq, playing);
+        runSequencer (chunkMidi, chunk, run.ppq, playing, run.wrapped);
 
         if (! bypass.load (std::memory_order_relaxed) && (numChannels == 1 || numChannels == 2))
         {
@@ -169,7 +176,7 @@ void QX41AudioProcessor::copyChunkMidi (const juce::MidiBuffer& hostMidi, int st
     }
 }
 
-void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing)
+void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing, bool loopWrapped)
 {
     if (! sequencerPower.load (std::memory_order_relaxed))
     {
@@ -222,7 +229,12 @@ void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, d
             arpeggiator.setTempo (tempo, stepFactor, currentSampleRate);
 
             if (! hostIndependent.load (std::memory_order_relaxed))
-                arpeggiator.syncToPosition (ppq);
+            {
+                if (loopWrapped)
+                    arpeggiator.wrapToPosition (ppq);
+                else
+                    arpeggiator.syncToPosition (ppq);
+            }
 
             arpeggiator.process (midi, numSamples);
         }

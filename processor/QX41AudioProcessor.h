@@ -179,7 +179,7 @@ private:
     /** The host events of one chunk, moved to its start: only channel messages, and only as
         many as the chunk buffer holds. */
     void copyChunkMidi (const juce::MidiBuffer& hostMidi, int start, int numSamples);
-    void runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing);
+    void runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing, bool loopWrapped);
     void stopSequencer();
 
     // Audio thread: the slice of the host's MIDI that belongs to the chunk being rendered,

@@ -1,5 +1,6 @@
 #include "ClapPluginAdapter.h"
 
+#include "BlockTimeline.h"
 #include "ModuleIdentity.h"
 
 #include <algorithm>
@@ -188,11 +189,21 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() co
     if ((flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
     {
         constexpr auto beatFactor = (double) CLAP_BEATTIME_FACTOR;
-        auto ppq = (double) transport.song_pos_beats / beatFactor;
+        const auto transportPpq = (double) transport.song_pos_beats / beatFactor;
+        auto ppq = transportPpq;
 
-        // Quarter notes travelled since the transport's sample, with the tempo ramp.
+        // Quarter notes travelled since the transport's sample, with the tempo ramp; a loop
+        // that the host plays wraps on the way.
         if (hasTempo && offset > 0.0)
+        {
             ppq += (transport.tempo * offset + 0.5 * transport.tempo_inc * offset * offset) / (60.0 * rate);
+
+            if ((flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
+                ppq = BlockTimeline::wrappedPosition (transportPpq, ppq,
+                                                      { (double) transport.loop_start_beats / beatFactor,
+                                                        (double) transport.loop_end_beats / beatFactor },
+                                                      transport.tempo / (60.0 * rate));
+        }
 
         auto barStart = (double) transport.bar_start / beatFactor;
         auto barNumber = (int64_t) transport.bar_number;

@@ -240,3 +240,21 @@ TEST (SequencerTransport, HostLoopBackToZeroRestartsTheCycle)
 
     expectNear (rig.onsets(), { samplesPerStep / 2 }, "loop back to 0");
 }
+
+TEST (SequencerTransport, AHostLoopWrappingInsideABlockPlaysTheLoopStartOnTheWrapSample)
+{
+    // The transport loops over the first 4 quarters (96,000 samples) in 512-sample blocks,
+    // which do not divide the loop: the wrap falls at sample 256 of a block. Kick on steps 0
+    // and 6 only, so a late step 0 or a step 8 beyond the loop end would show.
+    ProcessorRig rig;
+    rig.isolateKick();
+
+    for (int step = 0; step < Arpeggiator::maxSteps; ++step)
+        rig.processor->arpeggiator.setStep (0, step, step == 0 || step == 6);
+
+    rig.playHead.loop = juce::AudioPlayHead::LoopPoints { 0.0, 4.0 };
+    rig.playHead.playing = true;
+    rig.renderFor (3 * 96000, 512);
+
+    expectNear (rig.onsets(), { 0, 72000, 96000, 168000, 192000, 264000 }, "looping over 4 quarters");
+}
