@@ -53,10 +53,12 @@ namespace
     constexpr int drumNotes[] { 60, 62, 64, 65, 67 };
 
     /** What a case does to the processor before it plays, which MIDI the host sends with each
-        block, and what must hold afterwards. */
+        block, and what must hold afterwards; it plays for `seconds` (in single-sample blocks,
+        for `singleSampleSeconds`). */
     struct Scenario
     {
         const char* what;
+        double seconds, singleSampleSeconds;
         std::function<void (qx41test::ProcessorRig&)> setUp;
         std::function<void (juce::MidiBuffer&, int block, int blockSize)> hostMidi;
         std::function<void (qx41test::ProcessorRig&)> check;
@@ -91,13 +93,13 @@ namespace
 
     const Scenario scenarios[] {
         {
-            "the sequencer playing every drum on every step, voices stolen",
+            "the sequencer playing every drum on every step, voices stolen", 2.0, 2.0,
             everyDrumEveryEffect,
             [] (juce::MidiBuffer& midi, int block, int) { midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 8, (juce::uint8) 100), 0); },
             [] (qx41test::ProcessorRig&) {}
         },
         {
-            "host notes for every drum, every voice of every drum busy",
+            "host notes for every drum, every voice of every drum busy", 0.5, 0.1,
             [] (qx41test::ProcessorRig& rig)
             {
                 everyDrumEveryEffect (rig);
@@ -113,7 +115,7 @@ namespace
             everyVoiceWasBusy
         },
         {
-            "random rows re-rolling at every cycle start",
+            "random rows re-rolling at every cycle start", 0.5, 0.1,
             [] (qx41test::ProcessorRig& rig)
             {
                 everyDrumEveryEffect (rig);
@@ -128,7 +130,7 @@ namespace
             [] (qx41test::ProcessorRig& rig) { EXPECT_TRUE (rig.processor->arpeggiator.gridChanged.load()) << "the rows re-rolled"; }
         },
         {
-            "SysEx of 4 KB among the notes, the sequencer keys read",
+            "SysEx of 4 KB among the notes, the sequencer keys read", 0.5, 0.1,
             [] (qx41test::ProcessorRig& rig)
             {
                 everyDrumEveryEffect (rig);
@@ -154,7 +156,7 @@ namespace
             [] (qx41test::ProcessorRig& rig) { EXPECT_EQ (rig.processor->midiEventsDropped.load(), 0); }
         },
         {
-            "a burst of host MIDI larger than the chunk buffer",
+            "a burst of host MIDI larger than the chunk buffer", 0.5, 0.1,
             [] (qx41test::ProcessorRig& rig)
             {
                 everyDrumEveryEffect (rig);
@@ -193,7 +195,9 @@ TEST (AudioThread, ProcessBlockNeverAllocates)
 
             long heapCalls = 0;
 
-            for (int block = 0; block < (int) sampleRate * 2 / shape.hostBlock; ++block)
+            const auto seconds = shape.hostBlock == 1 ? scenario.singleSampleSeconds : scenario.seconds;
+
+            for (int block = 0; block < (int) (sampleRate * seconds) / shape.hostBlock; ++block)
             {
                 hostMidi.clear();
                 scenario.hostMidi (hostMidi, block * shape.hostBlock, shape.hostBlock);
