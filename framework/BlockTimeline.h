@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
 #include <optional>
 
 /** The host's musical position across one audio block, in runs of samples.

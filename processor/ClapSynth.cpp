@@ -87,7 +87,7 @@ juce::SynthesiserVoice* ClapSynth::findVoiceToSteal (juce::SynthesiserSound* sou
         }
     }
 
-    // With one held note, only the lowest is spared.
+    // When the lowest and highest held notes are one voice, that voice alone is spared.
     if (top == low)
         top = nullptr;
 
