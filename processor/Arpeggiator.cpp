@@ -63,9 +63,11 @@ void Arpeggiator::syncToPosition (double ppq)
 
     auto previous = currentStep.load (std::memory_order_relaxed);
 
+    // After a stop, or when the host jumped back (a loop that wrapped at this block's start,
+    // say), the step at the new position plays, even when it is the last of the cycle.
     if (ppq < lastPosition || restartPending)
     {
-        previous = restartPending ? -1 : count - 1;
+        previous = -1;
         currentStep.store (count - 1, std::memory_order_relaxed);
     }
 
@@ -95,6 +97,12 @@ void Arpeggiator::syncToPosition (double ppq)
 
     if (step == 0)
         startCycle();
+}
+
+void Arpeggiator::wrapToPosition (double ppq)
+{
+    restartPending = true;
+    syncToPosition (ppq);
 }
 
 void Arpeggiator::process (juce::MidiBuffer& midi, int numSamples)
@@ -200,7 +208,8 @@ void Arpeggiator::rerollRandomRows()
         }
     }
 
-    // Posted without blocking; delivered on the message thread.
+    // The editor polls the flag on the message thread: posting a change message from here
+    // would take a lock, allocate and write to a pipe on the audio thread.
     if (anyRandom)
-        sendChangeMessage();
+        gridChanged.store (true, std::memory_order_relaxed);
 }

@@ -10,7 +10,8 @@
     position or its own clock, and re-rolls the random rows at every cycle start.
 
     The editor writes the grid, flags, counts and notes while the audio thread reads them,
-    so every field that crosses threads is a relaxed atomic. */
+    so every field that crosses threads is a relaxed atomic. A re-roll raises `gridChanged`
+    for the editor to poll; the audio thread sends no change message. */
 class Arpeggiator : public juce::ChangeBroadcaster
 {
 public:
@@ -24,6 +25,10 @@ public:
 
     /** Places the engine at a host position in quarter notes (block start). */
     void syncToPosition (double ppq);
+
+    /** The host's loop has just jumped back to ppq (the loop start, or a hair after it): the
+        step there plays at the next sample, whichever step was playing before. */
+    void wrapToPosition (double ppq);
 
     /** The next processed sample completes the last step and starts the cycle at step 0. */
     void resetPosition();

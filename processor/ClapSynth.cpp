@@ -2,6 +2,8 @@
 
 #include "ClapSound.h"
 
+#include <algorithm>
+
 namespace VeldrimarkMarlith
 {
 
@@ -38,6 +40,74 @@ void ClapSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
     if (++roundRobinIndex > numVariants - 1)
         roundRobinIndex = 0;
+}
+
+void ClapSynth::setCurrentPlaybackSampleRate (double sampleRate)
+{
+    juce::Synthesiser::setCurrentPlaybackSampleRate (sampleRate);
+
+    const juce::ScopedLock sl (lock);
+    stealOrder.reserve ((size_t) voices.size());
+}
+
+juce::SynthesiserVoice* ClapSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                                     int midiNoteNumber) const
+{
+    // Voices added since the last sample rate: JUCE's way, which allocates, rather than none.
+    if (stealOrder.capacity() < (size_t) voices.size())
+        return juce::Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
+
+    // The lowest and highest sounding notes that are not released: stolen only when nothing else is left.
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    stealOrder.clear();
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        // Every voice here has started a note, each at its own count, so this order is the
+        // one JUCE's sort gives.
+        const auto later = std::upper_bound (stealOrder.begin(), stealOrder.end(), voice,
+                                             [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b)
+                                             { return a->wasStartedBefore (*b); });
+        stealOrder.insert (later, voice);
+
+        if (! voice->isPlayingButReleased())
+        {
+            const auto note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    // When the lowest and highest held notes are one voice, that voice alone is spared.
+    if (top == low)
+        top = nullptr;
+
+    for (auto* voice : stealOrder)
+        if (voice->getCurrentlyPlayingNote() == midiNoteNumber)
+            return voice;
+
+    for (auto* voice : stealOrder)
+        if (voice != low && voice != top && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : stealOrder)
+        if (voice != low && voice != top && ! voice->isKeyDown())
+            return voice;
+
+    for (auto* voice : stealOrder)
+        if (voice != low && voice != top)
+            return voice;
+
+    return top != nullptr ? top : low;
 }
 
 void ClapSynth::handleMidiEvent (const juce::MidiMessage& m)

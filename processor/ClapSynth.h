@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 namespace VeldrimarkMarlith
 {
 
@@ -17,6 +19,9 @@ public:
     ClapSynth();
 
     void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+
+    /** Also prepares the storage that voice stealing works in, for the voices added so far. */
+    void setCurrentPlaybackSampleRate (double sampleRate) override;
 
     /** Makes every sound of this drum answer to the note. */
     void setNoteNumber (int note);
@@ -36,8 +41,19 @@ public:
 protected:
     void handleMidiEvent (const juce::MidiMessage&) override;
 
+    /** JUCE's choice of voice, in JUCE's order: the oldest voice playing the note, then the
+        oldest released one, then the oldest without a key down, then the oldest one, sparing
+        the lowest and highest held notes as long as it can. JUCE's own empties and refills an
+        array on every call, which allocates on the audio thread. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
     int roundRobinIndex = 0;   // audio thread, under the synthesiser's lock
+
+    // The voices that may be stolen, oldest first; audio thread, under the synthesiser's lock,
+    // its capacity reserved on the message thread.
+    mutable std::vector<juce::SynthesiserVoice*> stealOrder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapSynth)
 };

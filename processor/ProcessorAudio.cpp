@@ -1,11 +1,30 @@
 #include "QX41AudioProcessor.h"
 
+#include "BlockTimeline.h"
 #include "ClapVoice.h"
+
+#include <optional>
 
 namespace
 {
-    // Room for the events of one rendering chunk: host notes plus the sequencer's notes.
-    constexpr size_t midiBytesPerChunk = 32768;
+    // Room for the events of one rendering chunk: as much as the CLAP adapter hands over for
+    // one block (64 KB), which is the most of our adapters; JUCE's VST3 and VST2 wrappers set
+    // no bound, so what does not fit is dropped and counted.
+    constexpr size_t midiBytesPerChunk = 65536;
+
+    // Every event in a MidiBuffer carries its sample position and size before its bytes.
+    constexpr size_t midiEventOverhead = sizeof (juce::int32) + sizeof (juce::uint16);
+
+    // The sequencer replaces a chunk's events by its own and writes at most one note per row
+    // at each sample, so a chunk of this length always has room for them.
+    constexpr int maxChunkSamples = (int) (midiBytesPerChunk / (Arpeggiator::numRows * (midiEventOverhead + 3)));
+
+    /** Channel messages, the only events the drums and the sequencer keys read. A SysEx
+        longer than 8 bytes would be copied to the heap by every synthesiser that reads it. */
+    bool isChannelMessage (const juce::MidiMessageMetadata& event) noexcept
+    {
+        return event.numBytes > 0 && event.data[0] >= 0x80 && event.data[0] < 0xf0;
+    }
 }
 
 double QX41AudioProcessor::stepFactorFor (int rate, bool isTriplet, double current) noexcept
@@ -81,6 +100,7 @@ void QX41AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     auto bpm = 120.0;
     auto ppq = 0.0;
     auto playing = false;
+    std::optional<juce::AudioPlayHead::LoopPoints> loop;
 
     if (auto* playHead = getPlayHead())
     {
@@ -93,25 +113,27 @@ void QX41AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 ppq = *hostPpq;
 
             playing = position->getIsPlaying();
+
+            if (auto points = position->getLoopPoints(); points.hasValue() && position->getIsLooping())
+                loop = *points;
         }
     }
 
     tempo = bpm;
     stepFactor = stepFactorFor (rateIndex.load (std::memory_order_relaxed), triplet.load (std::memory_order_relaxed), stepFactor);
 
-    // Blocks longer than the prepared size are rendered in chunks that fit the work buffers.
-    const auto maxChunk = juce::jmax (1, juce::jmin (workBuffer.getNumSamples(), reverbSendBuffer.getNumSamples()));
-    const auto quartersPerSample = tempo / (60.0 * currentSampleRate);
+    // Blocks longer than the prepared size are rendered in chunks that fit the work buffers,
+    // and a block in which the host's loop wraps is split at the wrap.
+    const auto maxChunk = juce::jlimit (1, maxChunkSamples, juce::jmin (workBuffer.getNumSamples(), reverbSendBuffer.getNumSamples()));
+    BlockTimeline timeline (ppq, playing ? tempo / (60.0 * currentSampleRate) : 0.0, loop);
 
     for (int start = 0; start < numSamples;)
     {
-        const auto chunk = juce::jmin (maxChunk, numSamples - start);
+        const auto run = timeline.runFrom (start, juce::jmin (maxChunk, numSamples - start));
+        const auto chunk = run.length;
 
-        chunkMidi.clear();
-        chunkMidi.addEvents (midi, start, chunk, -start);
-
-        const auto chunkPpq = ppq + (playing ? (double) start * quartersPerSample : 0.0);
-        runSequencer (chunkMidi, chunk, chunkPpq, playing);
+        copyChunkMidi (midi, start, chunk);
+        runSequencer (chunkMidi, chunk, run.ppq, playing, run.wrapped);
 
         if (! bypass.load (std::memory_order_relaxed) && (numChannels == 1 || numChannels == 2))
         {
@@ -129,7 +151,32 @@ void QX41AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
 }
 
-void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing)
+void QX41AudioProcessor::copyChunkMidi (const juce::MidiBuffer& hostMidi, int start, int numSamples)
+{
+    chunkMidi.clear();
+
+    for (auto it = hostMidi.findNextSamplePosition (start); it != hostMidi.cend(); ++it)
+    {
+        const auto event = *it;
+
+        if (event.samplePosition >= start + numSamples)
+            break;
+
+        if (! isChannelMessage (event))
+            continue;
+
+        // Growing the buffer here would allocate on the audio thread.
+        if ((size_t) chunkMidi.data.size() + midiEventOverhead + (size_t) event.numBytes > midiBytesPerChunk)
+        {
+            midiEventsDropped.fetch_add (1, std::memory_order_relaxed);
+            continue;
+        }
+
+        chunkMidi.addEvent (event.data, event.numBytes, event.samplePosition - start);
+    }
+}
+
+void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing, bool loopWrapped)
 {
     if (! sequencerPower.load (std::memory_order_relaxed))
     {
@@ -182,7 +229,12 @@ void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, d
             arpeggiator.setTempo (tempo, stepFactor, currentSampleRate);
 
             if (! hostIndependent.load (std::memory_order_relaxed))
-                arpeggiator.syncToPosition (ppq);
+            {
+                if (loopWrapped)
+                    arpeggiator.wrapToPosition (ppq);
+                else
+                    arpeggiator.syncToPosition (ppq);
+            }
 
             arpeggiator.process (midi, numSamples);
         }

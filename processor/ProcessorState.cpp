@@ -62,13 +62,10 @@ namespace
         gives nothing rather than the part that could be read. */
     std::unique_ptr<juce::XmlElement> parseStrictly (const juce::String& text)
     {
-        if (! SafeXml::isSafeToParse (text))
-            return nullptr;
+        juce::String parseError;
+        auto element = SafeXml::parse (text, parseError);
 
-        juce::XmlDocument document (text);
-        auto element = document.getDocumentElement();
-
-        if (element == nullptr || document.getLastParseError().isNotEmpty())
+        if (element == nullptr || parseError.isNotEmpty())
             return nullptr;
 
         // The parser hands back what it read of an element that the text cuts off; a whole

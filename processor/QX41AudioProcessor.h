@@ -176,8 +176,15 @@ public:
     std::unique_ptr<marlith::MarlithLookAndFeel> lookAndFeel;
     std::shared_ptr<SharedData> sharedImages;
 
+    // Host MIDI events dropped because a rendering chunk had no room left for them (audio
+    // thread writes; read anywhere).
+    std::atomic<int> midiEventsDropped { 0 };
+
 private:
-    void runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing);
+    /** The host events of one chunk, moved to its start: only channel messages, and only as
+        many as the chunk buffer holds. */
+    void copyChunkMidi (const juce::MidiBuffer& hostMidi, int start, int numSamples);
+    void runSequencer (juce::MidiBuffer& midi, int numSamples, double ppq, bool playing, bool loopWrapped);
     void stopSequencer();
 
     // Audio thread: the slice of the host's MIDI that belongs to the chunk being rendered,

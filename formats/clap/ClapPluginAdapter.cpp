@@ -1,5 +1,6 @@
 #include "ClapPluginAdapter.h"
 
+#include "BlockTimeline.h"
 #include "ModuleIdentity.h"
 
 #include <algorithm>
@@ -188,11 +189,21 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() co
     if ((flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
     {
         constexpr auto beatFactor = (double) CLAP_BEATTIME_FACTOR;
-        auto ppq = (double) transport.song_pos_beats / beatFactor;
+        const auto transportPpq = (double) transport.song_pos_beats / beatFactor;
+        auto ppq = transportPpq;
 
-        // Quarter notes travelled since the transport's sample, with the tempo ramp.
+        // Quarter notes travelled since the transport's sample, with the tempo ramp; a loop
+        // that the host plays wraps on the way.
         if (hasTempo && offset > 0.0)
+        {
             ppq += (transport.tempo * offset + 0.5 * transport.tempo_inc * offset * offset) / (60.0 * rate);
+
+            if ((flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
+                ppq = BlockTimeline::wrappedPosition (transportPpq, ppq,
+                                                      { (double) transport.loop_start_beats / beatFactor,
+                                                        (double) transport.loop_end_beats / beatFactor },
+                                                      transport.tempo / (60.0 * rate));
+        }
 
         auto barStart = (double) transport.bar_start / beatFactor;
         auto barNumber = (int64_t) transport.bar_number;
@@ -635,18 +646,20 @@ void PluginAdapter::applyParameterEvent (const clap_event_param_value_t& event, 
 
 void PluginAdapter::sendOutgoingEvents (const clap_output_events_t* out)
 {
-    const auto scope = outgoingFifo.read (outgoingFifo.getNumReady());
+    const auto numEvents = outgoing.takeAll (sending);
 
-    auto push = [this, out] (const OutgoingEvent& e)
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+
+    for (int i = 0; i < numEvents; ++i)
     {
-        if (out == nullptr || out->try_push == nullptr)
-            return;
+        const auto& e = sending[(size_t) i];
 
-        if (e.type == CLAP_EVENT_PARAM_VALUE)
+        if (e.kind == ClapOutgoingQueue::Kind::value)
         {
             clap_event_param_value_t event {};
             event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            event.param_id = e.parameterId;
+            event.param_id = (clap_id) e.parameter;
             event.cookie = nullptr;
             event.note_id = -1;
             event.port_index = -1;
@@ -657,18 +670,14 @@ void PluginAdapter::sendOutgoingEvents (const clap_output_events_t* out)
         }
         else
         {
+            const auto type = e.kind == ClapOutgoingQueue::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                              : CLAP_EVENT_PARAM_GESTURE_END;
             clap_event_param_gesture_t event {};
-            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, e.type, 0 };
-            event.param_id = e.parameterId;
+            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, (uint16_t) type, 0 };
+            event.param_id = (clap_id) e.parameter;
             out->try_push (out, &event.header);
         }
-    };
-
-    for (int i = 0; i < scope.blockSize1; ++i)
-        push (outgoing[(size_t) (scope.startIndex1 + i)]);
-
-    for (int i = 0; i < scope.blockSize2; ++i)
-        push (outgoing[(size_t) (scope.startIndex2 + i)]);
+    }
 }
 
 //==============================================================================
@@ -699,15 +708,10 @@ bool PluginAdapter::isAudioThread() const
 
 void PluginAdapter::queueOutgoing (uint16_t type, int parameterIndex, double value)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (outgoingWriteLock);
-        const auto scope = outgoingFifo.write (1);
-
-        if (scope.blockSize1 > 0)
-            outgoing[(size_t) scope.startIndex1] = { type, (clap_id) parameterIndex, value };
-        else if (scope.blockSize2 > 0)
-            outgoing[(size_t) scope.startIndex2] = { type, (clap_id) parameterIndex, value };
-    }
+    const auto kind = type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? ClapOutgoingQueue::Kind::gestureBegin
+                    : type == CLAP_EVENT_PARAM_GESTURE_END   ? ClapOutgoingQueue::Kind::gestureEnd
+                                                             : ClapOutgoingQueue::Kind::value;
+    outgoing.push (kind, (uint32_t) parameterIndex, value);
 
     // The host sends the change on with its next process() or flush().
     if (! isAudioThread() && hostParams != nullptr && hostParams->request_flush != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClapExtraExtensions.h"
+#include "ClapOutgoingQueue.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -169,13 +170,6 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
     //==============================================================================
-    struct OutgoingEvent
-    {
-        uint16_t type = 0;
-        clap_id parameterId = CLAP_INVALID_ID;
-        double value = 0.0;
-    };
-
     struct PortsConfig
     {
         clap_id id;
@@ -191,7 +185,6 @@ private:
         parameterValuesChanged = 1u << 3
     };
 
-    static constexpr int outgoingCapacity = 1024;
     static constexpr int maxChannels = 8;
     static constexpr size_t midiCapacityBytes = 64 * 1024;
 
@@ -224,9 +217,8 @@ private:
     uint32_t maxFramesCount = 0;
     bool active = false, processing = false, initialised = false;
 
-    juce::AbstractFifo outgoingFifo { outgoingCapacity };
-    std::array<OutgoingEvent, (size_t) outgoingCapacity> outgoing {};
-    juce::SpinLock outgoingWriteLock;
+    ClapOutgoingQueue outgoing;
+    std::array<ClapOutgoingQueue::Event, (size_t) ClapOutgoingQueue::capacity> sending {};   // audio thread
 
     std::atomic<uint32_t> pendingMainThreadWork { 0 };
 

@@ -3,6 +3,7 @@
 // Shared by the fuzz targets: a private home folder, the JUCE runtime and one processor per
 // process, created once in LLVMFuzzerInitialize and kept until the process ends.
 #include "QX41AudioProcessor.h"
+#include "SafeXml.h"
 #include "TemporaryFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -117,6 +118,22 @@ namespace qx41fuzz
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     require (std::isfinite (buffer.getSample (ch, i)), "rendered output is finite");
         }
+    }
+
+    /** SafeXml decodes long reference-laden attribute values alongside JUCE's parser: whatever
+        it accepts must come out exactly as the parser reads it. */
+    inline void requireSameParseAsJuce (const uint8_t* data, size_t size)
+    {
+        const auto text = SafeXml::textFromBytes (data, size);
+
+        if (! SafeXml::isSafeToParse (text))
+            return;
+
+        const auto ours = SafeXml::parse (text);
+        const auto parsers = juce::XmlDocument (text).getDocumentElement();
+
+        require ((ours == nullptr) == (parsers == nullptr), "SafeXml parses exactly what the parser parses");
+        require (ours == nullptr || ours->isEquivalentTo (parsers.get(), false), "SafeXml reads what the parser reads");
     }
 
     /** Replaces a file with the input bytes; false when it cannot be written. */

@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) INT_MAX)
         return 0;
 
+    // The chunk's text follows its magic number and length.
+    if (size > 8)
+        qx41fuzz::requireSameParseAsJuce (data + 8, size - 8);
+
     auto& p = qx41fuzz::processor();
     p.setStateInformation (data, (int) size);
     qx41fuzz::deliverChangeMessages (p);

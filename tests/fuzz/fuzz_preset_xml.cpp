@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    qx41fuzz::requireSameParseAsJuce (data, size);
+
     static const auto path = qx41fuzz::scratchFile ("fuzz-input.vkp");
 
     if (! qx41fuzz::writeFile (path, data, size))

@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    qx41fuzz::requireSameParseAsJuce (data, size);
+
     MarlithSettingsStore store;
     const auto productFile = store.getProductSettingsFile();
 

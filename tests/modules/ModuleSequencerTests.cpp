@@ -50,6 +50,21 @@ namespace qx41::moduletest
         {
             return formatName (info.param.format) + "_" + std::to_string ((int) info.param.rate) + "Hz_" + info.param.name;
         }
+
+        /** Every hit within 8 samples of where it is due, and no other. */
+        void expectOnsetsAt (const juce::AudioBuffer<float>& out, const std::vector<int64_t>& expected)
+        {
+            const auto onsets = findOnsets (out);
+            std::ostringstream found;
+
+            for (auto o : onsets)
+                found << o << " ";
+
+            ASSERT_EQ (onsets.size(), expected.size()) << "onsets at: " << found.str();
+
+            for (size_t k = 0; k < onsets.size(); ++k)
+                EXPECT_NEAR ((double) onsets[k], (double) expected[k], 8.0) << "hit " << k << "; onsets at: " << found.str();
+        }
     }
 
     class ModuleSequencer : public ModuleTest<SequencerRow>
@@ -99,15 +114,36 @@ namespace qx41::moduletest
         const auto onsets = findOnsets (out);
         ASSERT_FALSE (onsets.empty()) << "no sound";
         EXPECT_LE (onsets.front(), 8) << "the rhythm starts late";
+        expectOnsetsAt (out, expected);
+    }
 
-        std::ostringstream found;
-        for (auto o : onsets)
-            found << o << " ";
+    TEST_P (ModuleSequencer, AHostLoopWrappingInsideABlockPlaysTheLoopStartOnTheWrap)
+    {
+        // The transport loops over 3.5 quarters, so the wrap comes after step 7 (no Kick) and
+        // falls inside a block; the Kick of step 0 must sound on the wrap sample, once.
+        const auto& row = GetParam();
 
-        ASSERT_EQ (onsets.size(), expected.size()) << "onsets at: " << found.str();
+        if (row.block > row.preparedBlock)
+            GTEST_SKIP() << "the loop does not depend on the block length";
 
-        for (size_t k = 0; k < onsets.size(); ++k)
-            EXPECT_NEAR ((double) onsets[k], (double) expected[k], 8.0) << "hit " << k << "; onsets at: " << found.str();
+        isolateTheKick();
+        ASSERT_TRUE (host->prepare (row.rate, row.preparedBlock, 2).wasOk());
+        host->setTransport ({ 120.0, 0.0, true, juce::AudioPlayHead::LoopPoints { 0.0, 3.5 } });
+
+        const auto loopSamples = 1.75 * row.rate;
+        const auto length = (int64_t) (3.2 * loopSamples);
+        juce::AudioBuffer<float> out;
+        const auto r = host->render ({ length, row.block, row.seed, {} }, out);
+        ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+        std::vector<int64_t> expected;
+
+        for (int loop = 0; loop < 4; ++loop)
+            for (int k = 0; k < 4; ++k)
+                if (const auto at = (double) loop * loopSamples + (double) k * 0.5 * row.rate; at < (double) length - 200.0)
+                    expected.push_back ((int64_t) std::llround (at));
+
+        expectOnsetsAt (out, expected);
     }
 
     INSTANTIATE_TEST_SUITE_P (Blocks, ModuleSequencer, testing::ValuesIn (sequencerRows()), sequencerRowName);

@@ -4,7 +4,8 @@
 
 namespace qx41test
 {
-    /** Counts heap allocations made by this thread while an instance is alive. */
+    /** Counts the heap calls this thread makes while an instance is alive: every allocation
+        and release, through operator new and delete or the C allocator. */
     class ScopedAllocationCounter
     {
     public:

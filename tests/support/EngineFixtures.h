@@ -54,9 +54,10 @@ namespace qx41test
 
     /** One drum outside the processor: 16 voices, and 15 variants named V0..V14 made from
         one recording, as the processor builds its drums. */
-    struct StandaloneDrum
+    template <typename Synth>
+    struct StandaloneDrumOf
     {
-        explicit StandaloneDrum (std::vector<float> recording = std::vector<float> (44100, 1.0f), int numSounds = 15)
+        explicit StandaloneDrumOf (std::vector<float> recording = std::vector<float> (44100, 1.0f), int numSounds = 15)
             : reader (std::move (recording))
         {
             for (int i = 0; i < 16; ++i)
@@ -125,8 +126,10 @@ namespace qx41test
         }
 
         BufferReader reader;
-        VeldrimarkMarlith::ClapSynth synth;
+        Synth synth;
     };
+
+    using StandaloneDrum = StandaloneDrumOf<VeldrimarkMarlith::ClapSynth>;
 
     inline juce::String soundNameOf (const juce::SynthesiserVoice& voice)
     {

@@ -1,13 +1,16 @@
 // Prints the engine's figures: render speed as real-time factors, instance construction
-// time, resident memory per instance, state save/restore time, the MIDI export, preset menu and
-// news feed figures. "images", "editor", "presets" and "feed" print one section alone, each in a
-// process of its own so the memory figures start from a clean heap ("editor" needs a display).
+// time, resident memory per instance, state save/restore time, the MIDI export, preset menu,
+// news feed and stored-text parse figures. "images", "editor", "presets", "feed" and "xml"
+// print one section alone, each in a process of its own so the memory figures start from a
+// clean heap ("editor" needs a display); "seeds FOLDER" writes the stored-text inputs into a
+// fuzz corpus folder.
 // Runs with HOME in a temporary folder so that no user settings or presets take part.
 #include "BenchSupport.h"
 #include "EditorBench.h"
 #include "FeedBenchmarks.h"
 #include "ImageCacheBench.h"
 #include "QX41AudioProcessor.h"
+#include "StoredTextBenchmarks.h"
 #include "TemporaryFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -91,10 +94,12 @@ int main (int argc, char** argv)
     // alone, by name, each in a process of its own.
     const std::string only = argc > 1 ? argv[1] : "";
     const auto renderOnly = only == "render";
+    const auto seedsFolder = only == "seeds" && argc > 2 ? std::string (argv[2]) : std::string();
     const std::map<std::string, void (*)()> sections { { "images", printImageCacheFigures },
                                                        { "editor", printEditorFigures },
                                                        { "presets", runPresetMenuBenchmark },
-                                                       { "feed", runFeedBenchmarks } };
+                                                       { "feed", runFeedBenchmarks },
+                                                       { "xml", qx41bench::printStoredTextFigures } };
 
     // Its own home even when several benchmarks run at once.
     const auto home = qx41test::pointHomeAtNewFolder ("qx41-bench-home-");
@@ -106,6 +111,14 @@ int main (int argc, char** argv)
         section->second();
         home.deleteRecursively();
         return 0;
+    }
+
+    if (! seedsFolder.empty())
+    {
+        // The fuzzers read at most 16384 bytes of an input.
+        const auto ok = qx41bench::writeStoredTextSeeds (juce::File::getCurrentWorkingDirectory().getChildFile (seedsFolder), 16000);
+        home.deleteRecursively();
+        return ok ? 0 : 1;
     }
 
     if (! renderOnly)
@@ -168,6 +181,7 @@ int main (int argc, char** argv)
         printMidiExportFigures();
         runPresetMenuBenchmark();
         runFeedBenchmarks();
+        qx41bench::printStoredTextFigures();
     }
 
     home.deleteRecursively();

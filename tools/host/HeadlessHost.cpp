@@ -668,8 +668,15 @@ juce::AudioPlayHead::PositionInfo HeadlessHost::getCurrentPosition() const
     const auto bpm = transport.bpm > 0.0 ? transport.bpm : 120.0;
     const auto samplesPerQuarter = rate * 60.0 / bpm;
 
-    const auto ppq = transport.startPpq + (double) transportSamples / samplesPerQuarter;
+    auto ppq = transport.startPpq + (double) transportSamples / samplesPerQuarter;
     const auto timeInSamples = (int64_t) std::llround (transport.startPpq * samplesPerQuarter) + transportSamples;
+
+    const auto& loop = transport.loop;
+    const auto looping = loop.has_value() && loop->ppqEnd > loop->ppqStart && transport.startPpq < loop->ppqEnd;
+
+    if (looping && ppq >= loop->ppqEnd)
+        ppq = loop->ppqStart + std::fmod (ppq - loop->ppqEnd, loop->ppqEnd - loop->ppqStart);
+
     const auto bar = std::floor (ppq / 4.0);
 
     juce::AudioPlayHead::PositionInfo info;
@@ -683,7 +690,11 @@ juce::AudioPlayHead::PositionInfo HeadlessHost::getCurrentPosition() const
     info.setEditOriginTime (0.0);
     info.setIsPlaying (transport.playing);
     info.setIsRecording (false);
-    info.setIsLooping (false);
+    info.setIsLooping (looping);
+
+    if (looping)
+        info.setLoopPoints (*loop);
+
     return info;
 }
 

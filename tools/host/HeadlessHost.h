@@ -77,6 +77,11 @@ struct Transport
     double bpm = 120.0;
     double startPpq = 0.0;  // position at the start of the transport, in quarter notes
     bool playing = true;    // when stopped, the reported position does not move
+
+    /** A loop (start and end in quarter notes) that the transport plays once it gets there.
+        Like many hosts, this one does not split its blocks at the loop end: a block that
+        starts past the end reports a position as far past the loop start. */
+    std::optional<juce::AudioPlayHead::LoopPoints> loop;
 };
 
 /** One block of what the play head reported; see HeadlessHost::setPlayHeadLog(). */

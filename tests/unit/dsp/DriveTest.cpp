@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 namespace
@@ -107,12 +109,38 @@ TEST (Drive, AmountAdvancesOncePerFrameNotPerChannel)
 
 TEST (Drive, ProcessesNoMoreThanTheBufferHolds)
 {
+    // The buffer refers to the first samples of longer channels: a signal the drive changes
+    // runs on past them, and there, as in the third channel, it must stay as it was.
+    constexpr int held = 4, guard = 64;
+    constexpr float signal = 0.5f;
+    std::vector<std::vector<float>> storage (3, std::vector<float> ((size_t) (held + guard), signal));
+    float* channels[] { storage[0].data(), storage[1].data(), storage[2].data() };
+    juce::AudioBuffer<float> buffer (channels, 3, held);
+
     Drive drive;
     drive.prepare (44100.0);
-    juce::AudioBuffer<float> buffer (2, 4);
-    buffer.clear();
+    drive.setAmount (0.5f);
     drive.process (buffer, 1000);
+
+    const auto driven = storage;
     drive.process (buffer, 0);
     drive.process (buffer, -3);
-    EXPECT_EQ (buffer.getMagnitude (0, 4), 0.0f);
+    EXPECT_EQ (storage, driven) << "no samples, or a negative count, change nothing";
+
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        for (int i = 0; i < held + guard; ++i)
+        {
+            const auto sample = storage[(size_t) ch][(size_t) i];
+
+            if (ch < 2 && i < held)
+            {
+                EXPECT_NE (sample, signal) << "channel " << ch << ", sample " << i << " is driven";
+            }
+            else
+            {
+                EXPECT_EQ (sample, signal) << "channel " << ch << ", sample " << i << " is not the buffer's";
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
-// One drum's synthesiser and its voices, outside the processor: round robin, velocity
-// curves, pitch, pan, envelope and the controllers that silence a drum.
+// One drum's synthesiser and its voices, outside the processor: round robin, voice stealing,
+// velocity curves, pitch, pan, envelope and the controllers that silence a drum.
+#include "AllocationCounter.h"
 #include "ClapEnvelope.h"
 #include "EngineFixtures.h"
 
@@ -95,6 +96,85 @@ TEST (DrumSynth, ARepeatedNoteStopsTheHitStillSounding)
         drum.render ({}, 64);
         EXPECT_EQ (drum.activeVoices().size(), c.oneShot ? 2u : 1u) << "one-shot " << c.oneShot;
     }
+}
+
+namespace
+{
+    /** A drum that answers both with its own choice of voice to steal and with JUCE's. */
+    struct StealingDrum : VeldrimarkMarlith::ClapSynth
+    {
+        juce::SynthesiserVoice* ownChoice (int note) const
+        {
+            return ClapSynth::findVoiceToSteal (getSound (0).get(), 1, note);
+        }
+
+        juce::SynthesiserVoice* jucesChoice (int note) const
+        {
+            return juce::Synthesiser::findVoiceToSteal (getSound (0).get(), 1, note);
+        }
+    };
+}
+
+TEST (DrumSynth, StealsTheVoiceJuceWouldStealWithoutTouchingTheHeap)
+{
+    // Random sequences of notes (the drum's note moved between hits), note-offs and the sustain
+    // pedal, with every voice held by a hit that never ends: each note-on must steal.
+    juce::Random random (11);
+    int stolen = 0, notTheOldest = 0;
+
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        StandaloneDrumOf<StealingDrum> drum;
+        auto& synth = drum.synth;
+        drum.forEachVoice ([] (ClapVoice& v) { v.oneShot = true; });
+
+        for (int event = 0; event < 100; ++event)
+        {
+            const auto note = 58 + random.nextInt (5);
+            const auto action = random.nextInt (6);
+
+            if (action == 0)
+            {
+                synth.noteOff (1, note, 0.0f, true);
+                continue;
+            }
+
+            if (action == 1)
+            {
+                synth.handleSustainPedal (1, random.nextBool());
+                continue;
+            }
+
+            synth.setNoteNumber (note);
+
+            if (drum.activeVoices().size() < 16)
+            {
+                synth.noteOn (1, note, 1.0f);
+                continue;
+            }
+
+            auto* expected = synth.jucesChoice (note);
+            ASSERT_EQ (synth.ownChoice (note), expected) << "trial " << trial << ", event " << event;
+
+            auto* oldest = synth.getVoice (0);
+
+            for (int i = 1; i < synth.getNumVoices(); ++i)
+                if (synth.getVoice (i)->wasStartedBefore (*oldest))
+                    oldest = synth.getVoice (i);
+
+            notTheOldest += expected != oldest ? 1 : 0;
+            ++stolen;
+
+            qx41test::ScopedAllocationCounter heap;
+            synth.noteOn (1, note, 1.0f);
+            ASSERT_EQ (heap.getCount(), 0) << "trial " << trial << ", event " << event;
+            ASSERT_EQ (expected->getCurrentlyPlayingNote(), note);
+        }
+    }
+
+    // The sequences reach every rule, not only "the oldest voice".
+    EXPECT_GT (stolen, 2000);
+    EXPECT_GT (notTheOldest, 200);
 }
 
 TEST (DrumVoice, VelocityCurvesAndHumanise)

@@ -1,12 +1,14 @@
 // Timing of the step sequencer against a host transport: every step's note-on lands within
 // one sample of where the host position crosses the step, once per step, whatever the
-// block size, tempo, rate and sample rate.
+// block size, tempo, rate and sample rate, and with a host loop that wraps inside a block.
 #include "Arpeggiator.h"
+#include "BlockTimeline.h"
 #include "QX41AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -259,6 +261,212 @@ TEST (SequencerTiming, StepCountOutOfRangeIsHeldInsideTheGrid)
             engine.process (midi, 1000);
             EXPECT_GE (engine.currentStep.load(), 0);
             EXPECT_LT (engine.currentStep.load(), juce::jlimit (1, 32, stored));
+        }
+    }
+}
+
+namespace
+{
+    struct LoopCase
+    {
+        double bpm;
+        int rate;
+        bool triplet;
+        double sampleRate;
+        double loopStart, loopEnd;   // quarter notes
+        int stepCount;
+        const char* what;
+    };
+
+    /** A host transport that plays from 0 and, from the first sample whose position reaches
+        the loop end, goes on from the loop start (by as much as it passed the end): the
+        stretches between wraps, each from its first sample and position. */
+    struct LoopingHost
+    {
+        LoopingHost (const LoopCase& c, juce::int64 totalSamples)
+            : quartersPerSample (c.bpm / (60.0 * c.sampleRate)), loopStart (c.loopStart)
+        {
+            auto exactEnd = c.loopEnd / quartersPerSample;
+            stretches.push_back ({ 0, 0.0, exactEnd });
+
+            while (true)
+            {
+                const auto wrap = (juce::int64) std::ceil (exactEnd - BlockTimeline::wrapToleranceSamples);
+
+                if (wrap >= totalSamples)
+                    break;
+
+                stretches.back().wrapSample = wrap;
+                stretches.push_back ({ wrap, c.loopStart + ((double) wrap - exactEnd) * quartersPerSample, 0.0 });
+                exactEnd += (c.loopEnd - c.loopStart) / quartersPerSample;
+                stretches.back().exactEnd = exactEnd;
+            }
+        }
+
+        /** The position the host reports at a sample. */
+        double positionAt (juce::int64 sample) const
+        {
+            auto stretch = stretches.begin();
+
+            while (stretch + 1 != stretches.end() && (stretch + 1)->start <= sample)
+                ++stretch;
+
+            return stretch->ppq + (double) (sample - stretch->start) * quartersPerSample;
+        }
+
+        struct Stretch
+        {
+            juce::int64 start;
+            double ppq;
+            double exactEnd;
+            juce::int64 wrapSample = std::numeric_limits<juce::int64>::max();
+        };
+
+        const double quartersPerSample, loopStart;
+        std::vector<Stretch> stretches;
+    };
+
+    struct Hit
+    {
+        double sample;
+        int step;
+    };
+
+    int stepAt (double ppq, double quartersPerStep, int stepCount)
+    {
+        return (int) std::fmod (std::floor (ppq / quartersPerStep + 1.0e-6), (double) stepCount);
+    }
+
+    /** Where each step is due: at the start of each stretch (the start of playback and every
+        wrap), and where the position crosses a step boundary before the next wrap (a boundary
+        inside the last sample before a wrap gives way to the wrap's own step). */
+    std::vector<Hit> expectedHits (const LoopCase& c, const LoopingHost& host, juce::int64 totalSamples)
+    {
+        const auto quartersPerStep = 4.0 * QX41AudioProcessor::stepFactorFor (c.rate, c.triplet, 0.125);
+        std::vector<Hit> hits;
+
+        for (const auto& stretch : host.stretches)
+        {
+            hits.push_back ({ (double) stretch.start, stepAt (stretch.ppq, quartersPerStep, c.stepCount) });
+
+            const auto end = (double) std::min (stretch.wrapSample, totalSamples);
+
+            for (auto k = std::floor (stretch.ppq / quartersPerStep + 1.0e-6) + 1.0;; k += 1.0)
+            {
+                const auto t = (double) stretch.start + (k * quartersPerStep - stretch.ppq) / host.quartersPerSample;
+
+                if (t > end - 1.0)
+                    break;
+
+                hits.push_back ({ t, (int) std::fmod (k, (double) c.stepCount) });
+            }
+        }
+
+        return hits;
+    }
+
+    /** Plays the engine the way the processor does: the host's position at each block start,
+        the block split where the loop wraps. Row 0 is set on every step and rows 1 to 4 spell
+        the step number (modulo 16) in binary, so each hit tells which step played. */
+    std::vector<Hit> renderLoopedHits (const LoopCase& c, const LoopingHost& host, int blockSize, juce::int64 totalSamples)
+    {
+        Arpeggiator engine;
+        engine.stepCount = c.stepCount;
+
+        for (int step = 0; step < Arpeggiator::maxSteps; ++step)
+            for (int row = 0; row < Arpeggiator::numRows; ++row)
+                engine.setStep (row, step, row == 0 || (((step % 16) >> (row - 1)) & 1) != 0);
+
+        const auto factor = QX41AudioProcessor::stepFactorFor (c.rate, c.triplet, 0.125);
+        const juce::AudioPlayHead::LoopPoints loop { c.loopStart, c.loopEnd };
+
+        engine.running = true;
+        engine.resetPosition();
+
+        std::vector<Hit> hits;
+        juce::MidiBuffer midi;
+
+        for (juce::int64 done = 0; done < totalSamples; done += blockSize)
+        {
+            const auto n = (int) std::min<juce::int64> (blockSize, totalSamples - done);
+            BlockTimeline timeline (host.positionAt (done), host.quartersPerSample, loop);
+
+            for (int start = 0; start < n;)
+            {
+                const auto run = timeline.runFrom (start, n - start);
+                engine.setTempo (c.bpm, factor, c.sampleRate);
+
+                if (run.wrapped)
+                    engine.wrapToPosition (run.ppq);
+                else
+                    engine.syncToPosition (run.ppq);
+
+                engine.process (midi, run.length);
+
+                for (const auto metadata : midi)
+                {
+                    const auto message = metadata.getMessage();
+
+                    if (! message.isNoteOn())
+                        continue;
+
+                    const auto sample = (double) (done + start + metadata.samplePosition);
+
+                    if (message.getNoteNumber() == engine.notes[0])
+                        hits.push_back ({ sample, 0 });
+
+                    for (int row = 1; row < Arpeggiator::numRows; ++row)
+                        if (message.getNoteNumber() == engine.notes[(size_t) row])
+                            hits.back().step |= 1 << (row - 1);
+                }
+
+                start += run.length;
+            }
+        }
+
+        return hits;
+    }
+}
+
+TEST (SequencerTiming, AHostLoopThatWrapsInsideABlockPlaysEachStepOnceAndOnTime)
+{
+    const LoopCase cases[] {
+        { 120.0, 3, false, 48000.0, 0.0, 4.0, 32, "4 quarters, 96,000 samples" },
+        { 120.0, 3, false, 48000.0, 0.0, 4.0, 8, "4 quarters, a cycle of 8" },
+        { 133.7, 3, false, 44100.0, 1.0, 3.3, 32, "ends inside a step, 45,519.07 samples" },
+        { 133.7, 4, true, 44100.0, 1.25, 3.0, 32, "triplets, starts inside a step" },
+        { 300.0, 4, false, 48000.0, 2.0, 2.25, 32, "one step long, several wraps per block" },
+        { 90.0, 2, false, 96000.0, 1.1, 1.3, 32, "shorter than a step" },
+        { 120.0, 3, false, 48000.0, 3.5, 5.0, 8, "starts in the last step of the cycle" },
+        { 174.0, 5, true, 192000.0, 0.5, 2.0, 7, "1/32 triplets at 192 kHz, a cycle of 7" },
+    };
+
+    // 500 and 4000 divide the first loop, 512 and 8192 do not.
+    const int blockSizes[] { 1, 7, 64, 500, 512, 4000, 4096, 8192 };
+
+    for (const auto& c : cases)
+    {
+        const auto quartersPerSample = c.bpm / (60.0 * c.sampleRate);
+        const auto loopSamples = (c.loopEnd - c.loopStart) / quartersPerSample;
+        const auto total = (juce::int64) std::min (c.loopEnd / quartersPerSample + 3.5 * loopSamples, 600000.0);
+
+        const LoopingHost host (c, total);
+        const auto expected = expectedHits (c, host, total);
+        ASSERT_GE (host.stretches.size(), 3u) << c.what;
+
+        for (auto blockSize : blockSizes)
+        {
+            const auto hits = renderLoopedHits (c, host, blockSize, total);
+            const auto where = std::string (c.what) + ", blocks of " + std::to_string (blockSize);
+
+            ASSERT_EQ (hits.size(), expected.size()) << where;
+
+            for (size_t i = 0; i < hits.size(); ++i)
+            {
+                ASSERT_LE (std::abs (hits[i].sample - expected[i].sample), 1.0)
+                    << where << ": hit " << i << " at " << hits[i].sample << ", due at " << expected[i].sample;
+                ASSERT_EQ (hits[i].step, expected[i].step % 16) << where << ": hit " << i << " at " << hits[i].sample;
+            }
         }
     }
 }

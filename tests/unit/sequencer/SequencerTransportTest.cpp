@@ -186,7 +186,7 @@ TEST (SequencerRandomRows, RerollSetsAQuarterOfTheStepsAndKeepsStepsBeyondTheCou
     EXPECT_NEAR ((double) set / trials, 0.25, 0.02);
 }
 
-TEST (SequencerRandomRows, ChangeMessageOnlyWhenARowIsRandom)
+TEST (SequencerRandomRows, AReRollRaisesTheGridFlagAndPostsNoMessage)
 {
     struct Counter : juce::ChangeListener
     {
@@ -198,8 +198,9 @@ TEST (SequencerRandomRows, ChangeMessageOnlyWhenARowIsRandom)
     {
         ProcessorRig rig;
         auto& p = *rig.processor;
-        Counter counter;
-        p.addChangeListener (&counter);
+        Counter fromProcessor, fromEngine;
+        p.addChangeListener (&fromProcessor);
+        p.arpeggiator.addChangeListener (&fromEngine);
         p.arpeggiator.randomRow[4] = anyRandom;
         p.arpeggiator.gridChanged = false;
 
@@ -207,9 +208,22 @@ TEST (SequencerRandomRows, ChangeMessageOnlyWhenARowIsRandom)
         rig.renderFor (33 * samplesPerStep, 4096);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-        EXPECT_EQ (counter.count > 0, anyRandom);
+        // The window learns of the new grid from the flag; the audio thread posted nothing.
         EXPECT_EQ (p.arpeggiator.gridChanged.load(), anyRandom);
-        p.removeChangeListener (&counter);
+        EXPECT_EQ (fromProcessor.count, 0);
+        EXPECT_EQ (fromEngine.count, 0);
+
+        // A state applied on the message thread still announces itself.
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        p.arpeggiator.gridChanged = false;
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_TRUE (p.arpeggiator.gridChanged.load());
+        EXPECT_EQ (fromProcessor.count, 1);
+
+        p.arpeggiator.removeChangeListener (&fromEngine);
+        p.removeChangeListener (&fromProcessor);
     }
 }
 
@@ -225,4 +239,22 @@ TEST (SequencerTransport, HostLoopBackToZeroRestartsTheCycle)
     rig.renderFor (samplesPerStep, 500);
 
     expectNear (rig.onsets(), { samplesPerStep / 2 }, "loop back to 0");
+}
+
+TEST (SequencerTransport, AHostLoopWrappingInsideABlockPlaysTheLoopStartOnTheWrapSample)
+{
+    // The transport loops over the first 4 quarters (96,000 samples) in 512-sample blocks,
+    // which do not divide the loop: the wrap falls at sample 256 of a block. Kick on steps 0
+    // and 6 only, so a late step 0 or a step 8 beyond the loop end would show.
+    ProcessorRig rig;
+    rig.isolateKick();
+
+    for (int step = 0; step < Arpeggiator::maxSteps; ++step)
+        rig.processor->arpeggiator.setStep (0, step, step == 0 || step == 6);
+
+    rig.playHead.loop = juce::AudioPlayHead::LoopPoints { 0.0, 4.0 };
+    rig.playHead.playing = true;
+    rig.renderFor (3 * 96000, 512);
+
+    expectNear (rig.onsets(), { 0, 72000, 96000, 168000, 192000, 264000 }, "looping over 4 quarters");
 }
