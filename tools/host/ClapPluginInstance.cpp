@@ -4,6 +4,7 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
@@ -423,12 +424,16 @@ namespace
         clap_event_param_value_t param;
     };
 
+    /** The host's latest value for one parameter that the plug-in has not been sent yet:
+        written by setValue() on any thread, taken by the next block or flush. Only the
+        latest value matters, so a burst of changes never overflows or drops the last one. */
     struct PendingParameterChange
     {
-        clap_id id = CLAP_INVALID_ID;
-        void* cookie = nullptr;
-        double value = 0.0;
+        std::atomic<double> plainValue { 0.0 };
+        std::atomic<bool> isPending { false };
     };
+
+    class ClapEditor;
 
     //==============================================================================
     class ClapPluginInstanceImpl final : public ClapPluginInstance
@@ -453,6 +458,7 @@ namespace
             latency = static_cast<const clap_plugin_latency_t*> (ext (CLAP_EXT_LATENCY));
             tail = static_cast<const clap_plugin_tail_t*> (ext (CLAP_EXT_TAIL));
             render = static_cast<const clap_plugin_render_t*> (ext (CLAP_EXT_RENDER));
+            gui = static_cast<const clap_plugin_gui_t*> (ext (CLAP_EXT_GUI));
 
             context->attach (this, plugin);
 
@@ -528,8 +534,10 @@ namespace
         bool producesMidi() const override      { return numNoteOutputs > 0; }
         bool isMidiEffect() const override      { return false; }
 
-        bool hasEditor() const override                         { return false; }
-        juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
+        bool hasEditor() const override;
+        juce::AudioProcessorEditor* createEditor() override;
+
+        const clap_plugin_gui_t* getGui() const noexcept        { return gui; }
 
         int getNumPrograms() override                           { return 1; }
         int getCurrentProgram() override                        { return 0; }
@@ -760,6 +768,9 @@ namespace
             if (state == nullptr || state->save == nullptr)
                 return;
 
+            // The state holds what the host has set, including changes no block has carried yet.
+            deliverPendingParameterChanges();
+
             bool saved = false;
 
             {
@@ -784,6 +795,10 @@ namespace
             if (state == nullptr || state->load == nullptr || data == nullptr || sizeInBytes <= 0)
                 return;
 
+            // Changes the host made before the load go first, so that the loaded values win
+            // instead of arriving with the next block and overwriting them.
+            deliverPendingParameterChanges();
+
             juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
 
             const clap_istream_t stream { &in, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
@@ -804,15 +819,14 @@ namespace
         // Called by the parameters and the host context.
         void queueParameterChange (ClapParameter& parameter, double plainValue)
         {
-            {
-                const juce::SpinLock::ScopedLockType lock (pendingWriteLock);
-                const auto scope = pendingFifo.write (1);
+            const auto index = (size_t) parameter.getParameterIndex();
 
-                if (scope.blockSize1 > 0)
-                    pending[(size_t) scope.startIndex1] = { parameter.id, parameter.cookie, plainValue };
-                else if (scope.blockSize2 > 0)
-                    pending[(size_t) scope.startIndex2] = { parameter.id, parameter.cookie, plainValue };
-            }
+            if (index >= pending.size())
+                return;
+
+            pending[index].plainValue.store (plainValue);
+            pending[index].isPending.store (true);
+            anyPending.store (true);
 
             // While not active the change is flushed straight away (on the main thread);
             // otherwise it goes with the next block.
@@ -848,7 +862,34 @@ namespace
             processing. [main thread, inactive] */
         void flushParameterChanges()
         {
-            if (active || params == nullptr || params->flush == nullptr)
+            if (active)
+                return;
+
+            flushWithPendingChanges();
+        }
+
+        /** Sends the changes that no block has carried yet, whether or not the plug-in is
+            active. While active, flush() counts as audio-thread work: the callback lock keeps
+            it apart from processBlock(). [main thread] */
+        void deliverPendingParameterChanges()
+        {
+            if (! anyPending.load())
+                return;
+
+            if (! active)
+            {
+                flushWithPendingChanges();
+                return;
+            }
+
+            const juce::ScopedLock sl (getCallbackLock());
+            const ScopedAudioThread audioThread;
+            flushWithPendingChanges();
+        }
+
+        void flushWithPendingChanges()
+        {
+            if (params == nullptr || params->flush == nullptr)
                 return;
 
             numEvents = 0;
@@ -939,7 +980,6 @@ namespace
         }
 
         static constexpr size_t eventCapacity = 4096;
-        static constexpr int pendingCapacity = 2048;
 
         //==============================================================================
         void readNotePorts()
@@ -1008,6 +1048,8 @@ namespace
                 clapParameters.push_back (parameter.get());
                 addHostedParameter (std::move (parameter));
             }
+
+            pending = std::vector<PendingParameterChange> (clapParameters.size());
         }
 
         ClapParameter* findParameter (clap_id id) const
@@ -1037,30 +1079,36 @@ namespace
 
         void addPendingParameterChanges()
         {
-            const auto scope = pendingFifo.read (pendingFifo.getNumReady());
+            if (! anyPending.exchange (false))
+                return;
 
-            auto add = [this] (const PendingParameterChange& change)
+            for (size_t i = 0; i < pending.size(); ++i)
             {
-                if (auto* slot = nextEventSlot())
+                if (! pending[i].isPending.exchange (false))
+                    continue;
+
+                auto* slot = nextEventSlot();
+
+                if (slot == nullptr)
                 {
-                    auto& e = slot->param;
-                    e = {};
-                    e.header = { sizeof (clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                    e.param_id = change.id;
-                    e.cookie = change.cookie;
-                    e.note_id = -1;
-                    e.port_index = -1;
-                    e.channel = -1;
-                    e.key = -1;
-                    e.value = change.value;
+                    // No room in this block: the change waits for the next one.
+                    pending[i].isPending.store (true);
+                    anyPending.store (true);
+                    continue;
                 }
-            };
 
-            for (int i = 0; i < scope.blockSize1; ++i)
-                add (pending[(size_t) (scope.startIndex1 + i)]);
-
-            for (int i = 0; i < scope.blockSize2; ++i)
-                add (pending[(size_t) (scope.startIndex2 + i)]);
+                const auto* parameter = clapParameters[i];
+                auto& e = slot->param;
+                e = {};
+                e.header = { sizeof (clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                e.param_id = parameter->id;
+                e.cookie = parameter->cookie;
+                e.note_id = -1;
+                e.port_index = -1;
+                e.channel = -1;
+                e.key = -1;
+                e.value = pending[i].plainValue.load();
+            }
         }
 
         void addMidiEvents (const juce::MidiBuffer& midi, uint32_t numFrames)
@@ -1251,6 +1299,7 @@ namespace
         const clap_plugin_latency_t* latency = nullptr;
         const clap_plugin_tail_t* tail = nullptr;
         const clap_plugin_render_t* render = nullptr;
+        const clap_plugin_gui_t* gui = nullptr;
 
         uint32_t numNoteInputs = 0, numNoteOutputs = 0;
         bool sendNoteEvents = false;
@@ -1271,10 +1320,95 @@ namespace
         std::vector<const clap_event_header_t*> eventPointers;
         size_t numEvents = 0;
 
-        juce::AbstractFifo pendingFifo { pendingCapacity };
-        std::array<PendingParameterChange, (size_t) pendingCapacity> pending {};
-        juce::SpinLock pendingWriteLock;
+        // One slot per parameter, by index; sized once, before any parameter can be set.
+        std::vector<PendingParameterChange> pending;
+        std::atomic<bool> anyPending { false };
     };
+
+    //==============================================================================
+    /** The plug-in's own window, embedded in this component's desktop window: the plug-in's
+        gui is created with the editor, parented and shown once the component is on screen,
+        and destroyed with it. [main thread] */
+    class ClapEditor final : public juce::AudioProcessorEditor
+    {
+    public:
+        explicit ClapEditor (ClapPluginInstanceImpl& ownerIn)
+            : juce::AudioProcessorEditor (ownerIn),
+              plugin (ownerIn.getClapPlugin()),
+              gui (ownerIn.getGui())
+        {
+            setSize (400, 300);
+            created = gui->create (plugin, CLAP_WINDOW_API_X11, false);
+
+            uint32_t width = 0, height = 0;
+
+            if (created && gui->get_size != nullptr && gui->get_size (plugin, &width, &height) && width > 0 && height > 0)
+                setSize ((int) width, (int) height);
+        }
+
+        ~ClapEditor() override
+        {
+            if (! created)
+                return;
+
+            if (shown && gui->hide != nullptr)
+                gui->hide (plugin);
+
+            gui->destroy (plugin);
+        }
+
+        bool isCreated() const noexcept     { return created; }
+
+        /** The plug-in asked for a new size. */
+        bool resizeFromPlugin (uint32_t width, uint32_t height)
+        {
+            if (width == 0 || height == 0)
+                return false;
+
+            setSize ((int) width, (int) height);
+            return true;
+        }
+
+    private:
+        void parentHierarchyChanged() override  { attachWhenShowing(); }
+        void visibilityChanged() override       { attachWhenShowing(); }
+
+        void attachWhenShowing()
+        {
+            auto* peer = getPeer();
+
+            if (! created || parented || peer == nullptr || ! isVisible())
+                return;
+
+            clap_window_t window {};
+            window.api = CLAP_WINDOW_API_X11;
+            window.x11 = (clap_xwnd) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+            parented = gui->set_parent != nullptr && gui->set_parent (plugin, &window);
+
+            if (parented && gui->show != nullptr)
+                shown = gui->show (plugin);
+        }
+
+        const clap_plugin_t* const plugin;
+        const clap_plugin_gui_t* const gui;
+        bool created = false, parented = false, shown = false;
+    };
+
+    bool ClapPluginInstanceImpl::hasEditor() const
+    {
+        return gui != nullptr && gui->is_api_supported != nullptr && gui->create != nullptr && gui->destroy != nullptr
+                && gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false);
+    }
+
+    juce::AudioProcessorEditor* ClapPluginInstanceImpl::createEditor()
+    {
+        if (! hasEditor())
+            return nullptr;
+
+        auto editor = std::make_unique<ClapEditor> (*this);
+        return editor->isCreated() ? editor.release() : nullptr;
+    }
 
     //==============================================================================
     void ClapParameter::setValue (float newValue)
@@ -1367,6 +1501,23 @@ namespace
             }
         };
 
+        static const clap_host_gui_t gui {
+            [] (const clap_host_t*) {},
+            [] (const clap_host_t* host, uint32_t width, uint32_t height)
+            {
+                auto* owner = from (host).owner;
+
+                if (owner == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+                    return false;
+
+                auto* editor = dynamic_cast<ClapEditor*> (owner->getActiveEditor());
+                return editor != nullptr && editor->resizeFromPlugin (width, height);
+            },
+            [] (const clap_host_t*) { return false; },
+            [] (const clap_host_t*) { return false; },
+            [] (const clap_host_t*, bool) {}
+        };
+
         static const clap_host_latency_t latency {
             [] (const clap_host_t* host)
             {
@@ -1387,6 +1538,7 @@ namespace
         if (is (CLAP_EXT_PARAMS))           return &params;
         if (is (CLAP_EXT_STATE))            return &state;
         if (is (CLAP_EXT_LATENCY))          return &latency;
+        if (is (CLAP_EXT_GUI))              return &gui;
         if (is (CLAP_EXT_AUDIO_PORTS))      return &audioPorts;
 
         return nullptr;

@@ -4,6 +4,8 @@
  #include "ClapPluginInstance.h"
 #endif
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -135,6 +137,37 @@ namespace
         bool random;
         uint64_t state;
     };
+
+    /** JUCE sets an X error handler only in a JUCE application; without one, Xlib ends the
+        process on the first error, and JUCE's windows cause harmless ones on a display with
+        no window manager (properties that only a window manager defines). A host outside a
+        JUCE application therefore ignores them, as JUCE's own handler does. */
+    void ignoreXErrors()
+    {
+        static const bool installed = []
+        {
+            using Handler = int (*) (void*, void*);
+            using SetHandler = Handler (*) (Handler);
+
+            auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+
+            if (library == nullptr)
+                library = dlopen ("libX11.so.6", RTLD_LAZY);
+
+            if (library == nullptr)
+                return false;
+
+            auto setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
+
+            if (setHandler == nullptr)
+                return false;
+
+            setHandler ([] (void*, void*) { return 0; });
+            return true;
+        }();
+
+        juce::ignoreUnused (installed);
+    }
 
     juce::AudioChannelSet channelSetForCount (int numChannels)
     {
@@ -298,6 +331,7 @@ void HeadlessHost::destroyInstance()
     if (instance == nullptr)
         return;
 
+    closeEditor();
     release();
     instance->setPlayHead (nullptr);
     instance.reset();
@@ -679,7 +713,11 @@ juce::Result HeadlessHost::render (const RenderRequest& request, juce::AudioBuff
         buffer.setSize (buffer.getNumChannels(), n, false, false, true);
         buffer.clear();
 
-        instance->processBlock (buffer, midi);
+        {
+            // As a host's audio callback does: state calls on other threads wait for the block.
+            const juce::ScopedLock sl (instance->getCallbackLock());
+            instance->processBlock (buffer, midi);
+        }
 
         for (int ch = 0; ch < numOut; ++ch)
         {
@@ -710,6 +748,43 @@ juce::AudioBuffer<float> HeadlessHost::render (const RenderRequest& request)
 }
 
 //==============================================================================
+juce::Result HeadlessHost::openEditor()
+{
+    if (instance == nullptr)
+        return juce::Result::fail ("no plug-in instance");
+
+    if (editor != nullptr)
+        return juce::Result::ok();
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return juce::Result::fail ("no display to open the editor on");
+
+    if (! instance->hasEditor())
+        return juce::Result::fail (instance->getName() + " has no editor");
+
+    ignoreXErrors();
+    editor.reset (instance->createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return juce::Result::fail (instance->getName() + " created no editor");
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // The plug-in attaches its window once the host's window exists.
+    pumpMessages (50);
+    return juce::Result::ok();
+}
+
+void HeadlessHost::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    editor.reset();
+    pumpMessages();
+}
+
 juce::MemoryBlock HeadlessHost::getState() const
 {
     juce::MemoryBlock state;

@@ -122,7 +122,8 @@ struct RenderRequest
 
 //==============================================================================
 /**
-    Hosts one plug-in instance without a display, an audio device or an editor.
+    Hosts one plug-in instance without an audio device; its editor opens only on request
+    (openEditor(), which needs a display).
 
     Every call must be made on the message thread. The host keeps JUCE initialised for its
     lifetime (juce::ScopedJuceInitialiser_GUI, which is reference-counted), so the thread
@@ -244,6 +245,17 @@ public:
     juce::AudioBuffer<float> render (const RenderRequest& request);
 
     //==============================================================================
+    /** Creates the plug-in's editor and shows it in a window of its own, as a host does when
+        the user opens the plug-in. Fails without a display or when the plug-in has no editor.
+    */
+    juce::Result openEditor();
+
+    /** Deletes the editor window (the instance's destruction does so too). */
+    void closeEditor();
+
+    bool isEditorOpen() const noexcept                          { return editor != nullptr; }
+
+    //==============================================================================
     /** getStateInformation() of the instance (empty without an instance). */
     juce::MemoryBlock getState() const;
 
@@ -268,6 +280,7 @@ private:
     std::unique_ptr<PluginLoader> loader;
     juce::OwnedArray<juce::PluginDescription> types;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<PlayHead> playHead;
 
     bool prepared = false, nonRealtime = false;
