@@ -921,7 +921,9 @@ bool PluginAdapter::getAudioPortInfo (uint32_t index, bool isInput, clap_audio_p
     copyString (info->name, sizeof (info->name), bus->getName());
     info->flags = index == 0 ? (uint32_t) CLAP_AUDIO_PORT_IS_MAIN : 0u;
     info->channel_count = (uint32_t) channels;
-    info->port_type = channels == 1 ? CLAP_PORT_MONO : (channels == 2 ? CLAP_PORT_STEREO : nullptr);
+    // An empty type is "unspecified"; hosts that read the text without checking for null
+    // (clap-info among them) never get one.
+    info->port_type = channels == 1 ? CLAP_PORT_MONO : (channels == 2 ? CLAP_PORT_STEREO : "");
     info->in_place_pair = CLAP_INVALID_ID;
     return true;
 }
@@ -945,7 +947,7 @@ bool PluginAdapter::getAudioPortsConfig (uint32_t index, clap_audio_ports_config
     config->output_port_count = 1;
     config->has_main_input = false;
     config->main_input_channel_count = 0;
-    config->main_input_port_type = nullptr;
+    config->main_input_port_type = "";   // no main input; an empty text rather than null, as above
     config->has_main_output = true;
     config->main_output_channel_count = (uint32_t) c.channels;
     config->main_output_port_type = c.channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;

@@ -1,6 +1,14 @@
 // What a host learns about the plug-in before playing it: name, buses and layouts.
 #include "ModuleTestSupport.h"
 
+#if defined (QX41_TEST_CLAP_MODULE)
+ #include "ClapPluginInstance.h"
+ #include "../../formats/clap/ClapExtraExtensions.h"
+
+ #include <clap/ext/audio-ports.h>
+ #include <clap/plugin.h>
+#endif
+
 namespace qx41::moduletest
 {
     using ModuleIdentity = FormatTest;
@@ -42,4 +50,44 @@ namespace qx41::moduletest
     }
 
     INSTANTIATE_TEST_SUITE_P (Formats, ModuleIdentity, testing::ValuesIn (allFormats()), FormatNamer());
+
+   #if defined (QX41_TEST_CLAP_MODULE)
+    //==============================================================================
+    using ModuleClapPorts = FormatTest;
+
+    TEST_P (ModuleClapPorts, AreDescribedWithTextsNeverNull)
+    {
+        // Hosts copy these texts without checking for null (clap-info aborts on one).
+        auto* instance = dynamic_cast<host::ClapPluginInstance*> (host->getInstance());
+        ASSERT_NE (instance, nullptr);
+        const auto* plugin = instance->getClapPlugin();
+
+        const auto* ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+        ASSERT_NE (ports, nullptr);
+
+        for (const bool isInput : { false, true })
+        {
+            for (uint32_t i = 0; i < ports->count (plugin, isInput); ++i)
+            {
+                clap_audio_port_info_t info {};
+                ASSERT_TRUE (ports->get (plugin, i, isInput, &info));
+                EXPECT_NE (info.port_type, nullptr) << (isInput ? "input " : "output ") << i;
+            }
+        }
+
+        const auto* configs = static_cast<const clap_plugin_audio_ports_config_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+        ASSERT_NE (configs, nullptr);
+        ASSERT_GT (configs->count (plugin), 0u);
+
+        for (uint32_t i = 0; i < configs->count (plugin); ++i)
+        {
+            clap_audio_ports_config_t config {};
+            ASSERT_TRUE (configs->get (plugin, i, &config));
+            EXPECT_NE (config.main_input_port_type, nullptr) << "configuration " << i;
+            EXPECT_NE (config.main_output_port_type, nullptr) << "configuration " << i;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Clap, ModuleClapPorts, testing::Values (PluginFormat::clap), FormatNamer());
+   #endif
 }
