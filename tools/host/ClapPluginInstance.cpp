@@ -426,11 +426,13 @@ namespace
         clap_event_param_value_t param;
     };
 
+    /** The host's latest value for one parameter that the plug-in has not been sent yet:
+        written by setValue() on any thread, taken by the next block or flush. Only the
+        latest value matters, so a burst of changes never overflows or drops the last one. */
     struct PendingParameterChange
     {
-        clap_id id = CLAP_INVALID_ID;
-        void* cookie = nullptr;
-        double value = 0.0;
+        std::atomic<double> plainValue { 0.0 };
+        std::atomic<bool> isPending { false };
     };
 
     //==============================================================================
@@ -875,6 +877,9 @@ namespace
             if (state == nullptr || state->save == nullptr)
                 return;
 
+            // The state holds what the host has set, including changes no block has carried yet.
+            deliverPendingParameterChanges();
+
             bool saved = false;
 
             {
@@ -899,6 +904,10 @@ namespace
             if (state == nullptr || state->load == nullptr || data == nullptr || sizeInBytes <= 0)
                 return;
 
+            // Changes the host made before the load go first, so that the loaded values win
+            // instead of arriving with the next block and overwriting them.
+            deliverPendingParameterChanges();
+
             juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
 
             const clap_istream_t stream { &in, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
@@ -919,15 +928,14 @@ namespace
         // Called by the parameters and the host context.
         void queueParameterChange (ClapParameter& parameter, double plainValue)
         {
-            {
-                const juce::SpinLock::ScopedLockType lock (pendingWriteLock);
-                const auto scope = pendingFifo.write (1);
+            const auto index = (size_t) parameter.getParameterIndex();
 
-                if (scope.blockSize1 > 0)
-                    pending[(size_t) scope.startIndex1] = { parameter.id, parameter.cookie, plainValue };
-                else if (scope.blockSize2 > 0)
-                    pending[(size_t) scope.startIndex2] = { parameter.id, parameter.cookie, plainValue };
-            }
+            if (index >= pending.size())
+                return;
+
+            pending[index].plainValue.store (plainValue);
+            pending[index].isPending.store (true);
+            anyPending.store (true);
 
             // While not active the change is flushed straight away (on the main thread);
             // otherwise it goes with the next block.
@@ -963,7 +971,34 @@ namespace
             processing. [main thread, inactive] */
         void flushParameterChanges()
         {
-            if (active || params == nullptr || params->flush == nullptr)
+            if (active)
+                return;
+
+            flushWithPendingChanges();
+        }
+
+        /** Sends the changes that no block has carried yet, whether or not the plug-in is
+            active. While active, flush() counts as audio-thread work: the callback lock keeps
+            it apart from processBlock(). [main thread] */
+        void deliverPendingParameterChanges()
+        {
+            if (! anyPending.load())
+                return;
+
+            if (! active)
+            {
+                flushWithPendingChanges();
+                return;
+            }
+
+            const juce::ScopedLock sl (getCallbackLock());
+            const ScopedAudioThread audioThread;
+            flushWithPendingChanges();
+        }
+
+        void flushWithPendingChanges()
+        {
+            if (params == nullptr || params->flush == nullptr)
                 return;
 
             numEvents = 0;
@@ -1054,7 +1089,6 @@ namespace
         }
 
         static constexpr size_t eventCapacity = 4096;
-        static constexpr int pendingCapacity = 2048;
 
         //==============================================================================
         void readNotePorts()
@@ -1123,6 +1157,8 @@ namespace
                 clapParameters.push_back (parameter.get());
                 addHostedParameter (std::move (parameter));
             }
+
+            pending = std::vector<PendingParameterChange> (clapParameters.size());
         }
 
         ClapParameter* findParameter (clap_id id) const
@@ -1152,30 +1188,36 @@ namespace
 
         void addPendingParameterChanges()
         {
-            const auto scope = pendingFifo.read (pendingFifo.getNumReady());
+            if (! anyPending.exchange (false))
+                return;
 
-            auto add = [this] (const PendingParameterChange& change)
+            for (size_t i = 0; i < pending.size(); ++i)
             {
-                if (auto* slot = nextEventSlot())
+                if (! pending[i].isPending.exchange (false))
+                    continue;
+
+                auto* slot = nextEventSlot();
+
+                if (slot == nullptr)
                 {
-                    auto& e = slot->param;
-                    e = {};
-                    e.header = { sizeof (clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                    e.param_id = change.id;
-                    e.cookie = change.cookie;
-                    e.note_id = -1;
-                    e.port_index = -1;
-                    e.channel = -1;
-                    e.key = -1;
-                    e.value = change.value;
+                    // No room in this block: the change waits for the next one.
+                    pending[i].isPending.store (true);
+                    anyPending.store (true);
+                    continue;
                 }
-            };
 
-            for (int i = 0; i < scope.blockSize1; ++i)
-                add (pending[(size_t) (scope.startIndex1 + i)]);
-
-            for (int i = 0; i < scope.blockSize2; ++i)
-                add (pending[(size_t) (scope.startIndex2 + i)]);
+                const auto* parameter = clapParameters[i];
+                auto& e = slot->param;
+                e = {};
+                e.header = { sizeof (clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                e.param_id = parameter->id;
+                e.cookie = parameter->cookie;
+                e.note_id = -1;
+                e.port_index = -1;
+                e.channel = -1;
+                e.key = -1;
+                e.value = pending[i].plainValue.load();
+            }
         }
 
         void addMidiEvents (const juce::MidiBuffer& midi, uint32_t numFrames)
@@ -1387,9 +1429,9 @@ namespace
         std::vector<const clap_event_header_t*> eventPointers;
         size_t numEvents = 0;
 
-        juce::AbstractFifo pendingFifo { pendingCapacity };
-        std::array<PendingParameterChange, (size_t) pendingCapacity> pending {};
-        juce::SpinLock pendingWriteLock;
+        // One slot per parameter, by index; sized once, before any parameter can be set.
+        std::vector<PendingParameterChange> pending;
+        std::atomic<bool> anyPending { false };
     };
 
     //==============================================================================

@@ -21,16 +21,21 @@ class PluginLoader;
     The module (.clap) is loaded once and shared by every instance created from it; its
     clap_entry is deinitialised and the library closed with the last instance. The host side
     is minimal: thread-check, timer-support (timers run on JUCE's message thread, so the
-    caller must keep dispatching messages), params, state, latency and audio-ports.
+    caller must keep dispatching messages), params, state, latency, audio-ports and gui.
 
     - prepareToPlay() activates and starts processing; releaseResources() stops and
       deactivates.
     - processBlock() turns MIDI into CLAP note events (note on/off) and raw MIDI events (the
       rest), the play head's position into the CLAP transport, and processes 32-bit audio.
     - Parameters are juce::HostedAudioProcessorParameter objects: getParameterID() is the
-      CLAP parameter id, setValue() is sent as a CLAP_EVENT_PARAM_VALUE with the next block
-      (or flushed straight away while the plug-in is not active).
-    - get/setStateInformation() go through the plug-in's state extension.
+      CLAP parameter id, setValue() (from any thread) is sent as a CLAP_EVENT_PARAM_VALUE with
+      the next block, or flushed straight away while the plug-in is not active; of changes
+      not yet sent, only each parameter's latest value goes out.
+    - get/setStateInformation() go through the plug-in's state extension, after sending the
+      changes that no block has carried yet (through params.flush(), under the callback lock
+      while active): a saved state holds what the host set, and a loaded one is not
+      overwritten by older changes with the next block.
+    - The editor embeds the plug-in's X11 gui (not floating) in its own window.
     - Output buses are the plug-in's audio ports; a mono/stereo choice on the main output
       is applied through audio-ports-config when the plug-in offers it. No inputs.
 

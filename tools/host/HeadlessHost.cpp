@@ -757,7 +757,11 @@ juce::Result HeadlessHost::render (const RenderRequest& request, juce::AudioBuff
         buffer.setSize (buffer.getNumChannels(), n, false, false, true);
         buffer.clear();
 
-        instance->processBlock (buffer, midi);
+        {
+            // As a host's audio callback does: state calls on other threads wait for the block.
+            const juce::ScopedLock sl (instance->getCallbackLock());
+            instance->processBlock (buffer, midi);
+        }
 
         for (int ch = 0; ch < numOut; ++ch)
         {

@@ -127,7 +127,8 @@ struct RenderRequest
 
 //==============================================================================
 /**
-    Hosts one plug-in instance without a display, an audio device or an editor.
+    Hosts one plug-in instance without an audio device; its editor opens only on request
+    (openEditor(), which needs a display).
 
     Every call must be made on the message thread. The host keeps JUCE initialised for its
     lifetime (juce::ScopedJuceInitialiser_GUI, which is reference-counted), so the thread
@@ -265,6 +266,7 @@ public:
         Needs a display (Xvfb in the tests). */
     juce::Result openEditor();
     void closeEditor();
+    bool isEditorOpen() const noexcept                          { return editorWindow != nullptr; }
     juce::AudioProcessorEditor* getEditor() const noexcept;
 
     /** Gives the editor a new size, as a host does when the user drags the plug-in window's
