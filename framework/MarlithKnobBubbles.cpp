@@ -7,25 +7,45 @@ namespace marlith
 
 namespace
 {
-    void paintPlainBox (juce::Graphics& g, const juce::Component& knob)
-    {
-        g.fillAll (knob.findColour (juce::BubbleComponent::backgroundColourId));
-    }
+    constexpr int fadeMilliseconds = 300;
+    constexpr float cornerSize = 7.0f;
 
     juce::Colour textColourFor (const juce::Component& knob)
     {
         return knob.findColour (juce::TooltipWindow::textColourId, true);
     }
 
-    // Until the faded versions exist, showing and hiding is immediate.
-    void showAt (juce::Component& bubble, float alpha)
+    /** The rounded box both bubbles stand on, in the knob's bubble colours. */
+    void paintBubbleBox (juce::Graphics& g, const juce::Component& bubble, const juce::Component& knob)
     {
-        bubble.setVisible (true);
-        bubble.setAlpha (alpha);
+        const juce::Rectangle<float> box (1.0f, 1.0f, (float) bubble.getWidth() - 2.0f, (float) bubble.getHeight() - 2.0f);
+        g.setColour (knob.findColour (juce::BubbleComponent::backgroundColourId));
+        g.fillRoundedRectangle (box, cornerSize);
+        g.setColour (knob.findColour (juce::BubbleComponent::outlineColourId));
+        g.drawRoundedRectangle (box, cornerSize, 1.0f);
     }
 
-    void hide (juce::Component& bubble)
+    void fadeBubbleIn (juce::Component& bubble, juce::ComponentAnimator& animator, float targetAlpha)
     {
+        if (bubble.getAlpha() != 0.0f)
+            return;
+
+        bubble.setVisible (true);
+        animator.animateComponent (&bubble, bubble.getBounds(), targetAlpha, fadeMilliseconds, false, 1.0, 1.0);
+    }
+
+    void fadeBubbleOut (juce::Component& bubble, juce::ComponentAnimator& animator)
+    {
+        if (bubble.getAlpha() <= 0.0f)
+            return;
+
+        // The proxy takes over the fade from the bubble's current alpha.
+        if (bubble.isShowing())
+            animator.animateComponent (&bubble, bubble.getBounds(), 0.0f, fadeMilliseconds, true, 1.0, 1.0);
+
+        // Alpha 0 at once, not only when the proxy's fade ends: a bubble hidden without the
+        // fade (its window minimised) would otherwise keep its alpha, and fadeIn, which acts
+        // only at 0, would never show it again.
         bubble.setVisible (false);
         bubble.setAlpha (0.0f);
     }
@@ -81,7 +101,8 @@ MarlithKnob::MarlithBubbleKnob::MarlithBubbleKnob (MarlithKnob& owner, float alp
 {
     setAlwaysOnTop (true);
     setLookAndFeel (&owner.getLookAndFeel());
-    hide (*this);
+    setAlpha (0.0f);
+    setVisible (false);
 }
 
 MarlithKnob::MarlithBubbleKnob::~MarlithBubbleKnob()
@@ -91,6 +112,7 @@ MarlithKnob::MarlithBubbleKnob::~MarlithBubbleKnob()
 
 void MarlithKnob::MarlithBubbleKnob::setText (const juce::String& newText)
 {
+    animator.cancelAnimation (this, true);
     text = newText;
     const auto textWidth = (int) std::ceil (font.getStringWidthFloat (text));
 
@@ -104,9 +126,7 @@ void MarlithKnob::MarlithBubbleKnob::setText (const juce::String& newText)
 void MarlithKnob::MarlithBubbleKnob::fadeIn()
 {
     stopTimer();
-
-    if (getAlpha() == 0.0f)
-        showAt (*this, targetAlpha);
+    fadeBubbleIn (*this, animator, targetAlpha);
 }
 
 void MarlithKnob::MarlithBubbleKnob::paint (juce::Graphics& g)
@@ -114,7 +134,7 @@ void MarlithKnob::MarlithBubbleKnob::paint (juce::Graphics& g)
     if (knob.bubbleHidden)
         return;
 
-    paintPlainBox (g, knob);
+    paintBubbleBox (g, *this, knob);
     g.setFont (font);
     g.setColour (textColourFor (knob));
     g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1);
@@ -123,9 +143,7 @@ void MarlithKnob::MarlithBubbleKnob::paint (juce::Graphics& g)
 void MarlithKnob::MarlithBubbleKnob::timerCallback()
 {
     stopTimer();
-
-    if (getAlpha() > 0.0f)
-        hide (*this);
+    fadeBubbleOut (*this, animator);
 }
 
 //==============================================================================
@@ -135,7 +153,8 @@ MarlithKnob::MarlithBubbleEditValueKnob::MarlithBubbleEditValueKnob (MarlithKnob
 {
     setAlwaysOnTop (true);
     setLookAndFeel (&owner.getLookAndFeel());
-    hide (*this);
+    setAlpha (0.0f);
+    setVisible (false);
     setWantsKeyboardFocus (true);
 
     addAndMakeVisible (editor);
@@ -166,22 +185,18 @@ void MarlithKnob::MarlithBubbleEditValueKnob::setText (const juce::String& newTe
 void MarlithKnob::MarlithBubbleEditValueKnob::fadeIn()
 {
     stopTimer();
-
-    if (getAlpha() == 0.0f)
-        showAt (*this, targetAlpha);
+    fadeBubbleIn (*this, animator, targetAlpha);
 }
 
 void MarlithKnob::MarlithBubbleEditValueKnob::fadeOut()
 {
     stopTimer();
-
-    if (getAlpha() > 0.0f)
-        hide (*this);
+    fadeBubbleOut (*this, animator);
 }
 
 void MarlithKnob::MarlithBubbleEditValueKnob::paint (juce::Graphics& g)
 {
-    paintPlainBox (g, knob);
+    paintBubbleBox (g, *this, knob);
 }
 
 void MarlithKnob::MarlithBubbleEditValueKnob::timerCallback()
@@ -192,13 +207,19 @@ void MarlithKnob::MarlithBubbleEditValueKnob::timerCallback()
 
 void MarlithKnob::MarlithBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    if (auto* parameter = knob.parameter)
-    {
-        // No change gesture: the knob follows through its owner's polling.
-        parameter->setValueNotifyingHost (parameter->getValueForText (editor.getText()));
-        editor.setText (parameter->getText (parameter->getValue(), 12), false);
-    }
+    auto* parameter = knob.parameter;
 
+    if (parameter == nullptr)
+        return;
+
+    // One gesture around the one change, so a host records the typed value as one edit; the
+    // knob itself follows through its owner's polling.
+    const auto newValue = parameter->getValueForText (editor.getText());
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (newValue);
+    parameter->endChangeGesture();
+
+    editor.setText (parameter->getText (parameter->getValue(), 12), false);
     editor.grabKeyboardFocus();
     editor.selectAll();
 }

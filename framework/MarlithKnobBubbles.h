@@ -1,8 +1,8 @@
 #pragma once
 
 // The knob's three value popups. Each keeps a plain reference to its knob, which creates,
-// owns and drives it. They draw plainly and show or hide at once for now; the faded, styled
-// versions replace the bodies of fadeIn, fadeOut and paint without changing these interfaces.
+// owns and drives it. The two bubbles fade in and out over 300 ms and alternate between
+// hidden at alpha 0 and shown at their target alpha.
 
 #include "MarlithKnob.h"
 
@@ -42,15 +42,18 @@ public:
     MarlithBubbleKnob (MarlithKnob& owner, float targetAlpha);
     ~MarlithBubbleKnob() override;
 
-    /** Stores the text and places the bubble below the knob, sized to the text. */
+    /** Finishes any running fade, stores the text and places the bubble below the knob,
+        sized to the text. */
     void setText (const juce::String& newText);
-    /** Shows the bubble when it is hidden (alpha 0); stops the fade-out timer in any case. */
+    /** Fades a hidden bubble (alpha 0) in to the target alpha; stops the fade-out timer in
+        any case. */
     void fadeIn();
 
     void paint (juce::Graphics&) override;
-    /** The fade-out timer. */
+    /** The fade-out timer: a shown bubble hides at once while a proxy image of it fades. */
     void timerCallback() override;
 
+    juce::ComponentAnimator animator;
     MarlithKnob& knob;
     juce::Font font;
     juce::String text;
@@ -69,15 +72,20 @@ public:
     MarlithBubbleEditValueKnob (MarlithKnob& owner, float targetAlpha);
     ~MarlithBubbleEditValueKnob() override;
 
-    /** Places the bubble below the knob and puts the text into the editor. */
+    /** Places the bubble below the knob and puts the text into the editor; a running fade
+        goes on. */
     void setText (const juce::String& newText);
+    /** As the value bubble's: only a hidden bubble (alpha 0) fades in; stops the timer. */
     void fadeIn();
+    /** Hides a shown bubble at once while a proxy image of it fades; stops the timer. */
     void fadeOut();
 
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
-    /** Sets the parameter from the typed text and shows the parameter's text for it. */
+    /** Sets the knob's parameter from the typed text, parsed by the parameter itself, as one
+        change gesture, and shows the parameter's text for the new value. Without a parameter
+        nothing happens. */
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
@@ -85,6 +93,7 @@ public:
     MarlithKnob& knob;
     juce::TextEditor editor;
     float targetAlpha;
+    juce::ComponentAnimator animator;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarlithBubbleEditValueKnob)
