@@ -40,8 +40,6 @@ public:
     int boxX = 1, boxY = 1;                 // the box's corner in the window's coordinates
     int logoClicks = 0;                     // clicks on the logo strip since the last showWindow
 
-    void showWindow()   { setVisible (true); }
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)
 };
