@@ -4,10 +4,25 @@
 #include "QX41AudioProcessor.h"
 #include "QX41PluginWindow.h"
 
+namespace
+{
+    /** JUCE resolves every font's typeface through the default look-and-feel, whatever look-and-
+        feel draws it: one of ours, for the whole module, makes every text of the window Open Sans.
+        It lives as long as the module; the default look-and-feel is the module's own setting. */
+    void useOpenSansEverywhere()
+    {
+        static marlith::MarlithLookAndFeel fonts;
+
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() != &fonts)
+            juce::LookAndFeel::setDefaultLookAndFeel (&fonts);
+    }
+}
+
 QX41ProcessorEditor::QX41ProcessorEditor (QX41AudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processor (owner)
 {
+    useOpenSansEverywhere();
     setLookAndFeel (processor.lookAndFeel.get());
     setResizable (true, true);
     setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
