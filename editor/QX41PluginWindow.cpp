@@ -1,7 +1,7 @@
 #include "QX41PluginWindow.h"
 
-#include "BinaryData.h"
 #include "EditorLayout.h"
+#include "EmbeddedImages.h"
 #include "MarlithLookAndFeel.h"
 #include "QX41AudioProcessor.h"
 #include "QX41ProcessorEditor.h"
@@ -12,15 +12,6 @@ namespace
     juce::Rectangle<int> toRectangle (layout::Box box)
     {
         return { box.x, box.y, box.w, box.h };
-    }
-
-    /** Normal and over image = off, down image = on, all opaque, the button takes the image's size. */
-    void setOnOffImages (juce::ImageButton& button, const juce::Image& off, const juce::Image& on)
-    {
-        button.setImages (true, true, true,
-                          off, 1.0f, juce::Colours::transparentBlack,
-                          off, 1.0f, juce::Colours::transparentBlack,
-                          on, 1.0f, juce::Colours::transparentBlack, 0.0f);
     }
 }
 
@@ -94,23 +85,9 @@ void QX41PluginWindow::paint (juce::Graphics& g)
 //==============================================================================
 void QX41PluginWindow::loadImages()
 {
-    // The top bar's on/off pairs; drawn at twice their size on screen.
-    static constexpr const char* names[numTopBarImages] {
-        "qx41_top_previous_png", "qx41_top_previous_dim_png", "qx41_top_next_png", "qx41_top_next_dim_png",
-        "qx41_top_save_png", "qx41_top_save_dim_png", "qx41_top_delete_png", "qx41_top_delete_dim_png",
-        "qx41_top_randomize_png", "qx41_top_randomize_dim_png", "qx41_top_bell_png", "qx41_top_bell_dim_png",
-        "qx41_top_options_png", "qx41_top_options_dim_png", "qx41_top_power_png", "qx41_top_power_dim_png"
-    };
-
-    for (int i = 0; i < numTopBarImages; ++i)
-    {
-        int size = 0;
-
-        if (const auto* data = BinaryData::getNamedResource (names[i], size))
-            topBarImages[(size_t) i] = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-        else
-            topBarImages[(size_t) i] = {};
-    }
+    // The top bar's on/off pairs, drawn at twice their size on screen.
+    for (size_t i = 0; i < topBarImages.size(); ++i)
+        topBarImages[i] = loadEmbeddedImage (juce::String (layout::topBarImageNames[i].data()) + "_png");
 }
 
 void QX41PluginWindow::initialiseComponents()
@@ -136,14 +113,14 @@ void QX41PluginWindow::initialiseComponents()
 
     addAndMakeVisible (powerButton);
     powerButton.setBounds (layout::powerButton.x, layout::powerButton.y, 64, 41);
-    setOnOffImages (powerButton, images.getImage (layout::powerOffSlot), images.getImage (layout::powerOnSlot));
+    setOffOnImages (powerButton, images.getImage (layout::powerOffSlot), images.getImage (layout::powerOnSlot));
     powerButton.addListener (this);
     powerButton.setClickingTogglesState (true);
     powerButton.setToggleState (processor.sequencerPower, juce::dontSendNotification);
 
     addAndMakeVisible (runButton);
     runButton.setBounds (layout::runButton.x, layout::runButton.y, 41, 41);
-    setOnOffImages (runButton, images.getImage (layout::runOffSlot), images.getImage (layout::runOnSlot));
+    setOffOnImages (runButton, images.getImage (layout::runOffSlot), images.getImage (layout::runOnSlot));
     runButton.addListener (this);
     runButton.setClickingTogglesState (true);
     runButton.setToggleState (processor.sequencerRunning, juce::dontSendNotification);
@@ -197,7 +174,7 @@ void QX41PluginWindow::initialiseComponents()
 
             addAndMakeVisible (button);
             button.setBounds (control.x, layout::rowY (drum), 16, 14);
-            setOnOffImages (button, images.getImage (control.offSlot), images.getImage (control.onSlot));
+            setOffOnImages (button, images.getImage (control.offSlot), images.getImage (control.onSlot));
             button.addListener (this);
             button.setTooltip (control.tooltip.data());
 
@@ -247,6 +224,13 @@ void QX41PluginWindow::initialiseComponents()
         knob->setLockEnabled (true);
 
     topBarButtons[8].setLockEnabled (false);
+
+    // A left-handed user keeps the swapped buttons in every new window, not only after the menu.
+    for (auto* knob : knobList)
+        knob->swapMouseButtons = processor.leftHandedMouse;
+
+    for (auto* button : buttonList)
+        button->swapMouseButtons = processor.leftHandedMouse;
 
     startTimer (lockDisplayTimer, lockDisplayDelayMilliseconds);
 }

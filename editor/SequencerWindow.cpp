@@ -1,7 +1,7 @@
 #include "SequencerWindow.h"
 
-#include "BinaryData.h"
 #include "EditorLayout.h"
+#include "EmbeddedImages.h"
 
 namespace
 {
@@ -17,21 +17,11 @@ namespace
         { "x.x.x.x.x.x.x.x.", ".....x.x.....x.x", "x..x....x..x....", "................", "................" },   // Melenge
         { "x.x.x.x.x.x.x.x.", ".....x.x.....x.x", "..xx......xx....", "................", "................" },   // Samba Cansion
     } };
-
-    juce::Image embeddedImage (const char* name)
-    {
-        int size = 0;
-
-        if (const auto* data = BinaryData::getNamedResource (name, size))
-            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-        return {};
-    }
 }
 
 SequencerWindow::SequencerWindow()
-    : offA (embeddedImage ("qx41_step_a_off_png")), onA (embeddedImage ("qx41_step_a_on_png")),
-      offB (embeddedImage ("qx41_step_b_off_png")), onB (embeddedImage ("qx41_step_b_on_png"))
+    : offA (loadEmbeddedImage ("qx41_step_a_off_png")), onA (loadEmbeddedImage ("qx41_step_a_on_png")),
+      offB (loadEmbeddedImage ("qx41_step_b_off_png")), onB (loadEmbeddedImage ("qx41_step_b_on_png"))
 {
     for (int step = 0; step < numSteps; ++step)
     {
@@ -49,10 +39,7 @@ SequencerWindow::SequencerWindow()
             button->setClickingTogglesState (true);
             button->addListener (this);
             button->setInterceptsMouseClicks (false, false);
-            button->setImages (true, true, true,
-                               off, 1.0f, juce::Colours::transparentBlack,
-                               off, 1.0f, juce::Colours::transparentBlack,
-                               on, 1.0f, juce::Colours::transparentBlack, 0.0f);
+            setOffOnImages (*button, off, on);
             addAndMakeVisible (button);
         }
     }

@@ -1,6 +1,6 @@
 #include "SharedData.h"
 
-#include "BinaryData.h"
+#include "EmbeddedImages.h"
 #include "ProductTexts.h"
 
 #include <cmath>
@@ -58,13 +58,7 @@ namespace
     juce::Image loadImage (size_t slot)
     {
         const auto& name = layout::cacheImageNames[slot];
-        const auto resource = juce::String (name.data(), name.size()) + "_png";
-        int size = 0;
-
-        if (const auto* data = BinaryData::getNamedResource (resource.toRawUTF8(), size))
-            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-        return {};
+        return loadEmbeddedImage (juce::String (name.data(), name.size()) + "_png");
     }
 
     /** Re-tones an image that nobody else holds, in place. A single-channel image has no colour. */

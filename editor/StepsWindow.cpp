@@ -1,36 +1,15 @@
 #include "StepsWindow.h"
 
-#include "BinaryData.h"
 #include "EditorLayout.h"
-
-namespace
-{
-    juce::Image embeddedImage (const juce::String& name)
-    {
-        int size = 0;
-
-        if (const auto* data = BinaryData::getNamedResource (name.toRawUTF8(), size))
-            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-        return {};
-    }
-
-    void setImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& down)
-    {
-        button.setImages (true, true, true,
-                          normal, 1.0f, juce::Colours::transparentBlack,
-                          normal, 1.0f, juce::Colours::transparentBlack,
-                          down, 1.0f, juce::Colours::transparentBlack, 0.0f);
-    }
-}
+#include "EmbeddedImages.h"
 
 StepsWindow::StepsWindow()
-    : markerImage (embeddedImage ("qx41_play_marker_png"))
+    : markerImage (loadEmbeddedImage ("qx41_play_marker_png"))
 {
     for (int i = 0; i < numSteps; ++i)
     {
-        litImages[(size_t) i] = embeddedImage ("qx41_number_lit_" + juce::String (i + 1) + "_png");
-        darkImages[(size_t) i] = embeddedImage ("qx41_number_dark_" + juce::String (i + 1) + "_png");
+        litImages[(size_t) i] = loadEmbeddedImage ("qx41_number_lit_" + juce::String (i + 1) + "_png");
+        darkImages[(size_t) i] = loadEmbeddedImage ("qx41_number_dark_" + juce::String (i + 1) + "_png");
     }
 
     for (int i = 0; i < numSteps; ++i)
@@ -42,7 +21,7 @@ StepsWindow::StepsWindow()
         button->setClickingTogglesState (true);
         button->addListener (this);
         button->setInterceptsMouseClicks (false, false);
-        setImages (*button, darkImages[(size_t) i], litImages[(size_t) i]);
+        setOffOnImages (*button, darkImages[(size_t) i], litImages[(size_t) i]);
         addAndMakeVisible (button);
     }
 
@@ -51,10 +30,7 @@ StepsWindow::StepsWindow()
     indicator.setClickingTogglesState (true);
     indicator.addListener (this);
     indicator.setInterceptsMouseClicks (false, false);
-    indicator.setImages (true, true, true,
-                         markerImage, 1.0f, juce::Colours::transparentBlack,
-                         markerImage, 1.0f, juce::Colours::transparentBlack,
-                         markerImage, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    setOffOnImages (indicator, markerImage, markerImage);
     addAndMakeVisible (indicator);
 }
 
