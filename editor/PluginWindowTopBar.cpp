@@ -18,6 +18,9 @@ namespace
     const juce::String userPresetSubPath { "/User/" };
     const juce::String presetExtension { ".vkp" };
 
+    const juce::String overwriteTitle { "Overwrite" };
+    const juce::String overwriteQuestion { "Are you sure you want to overwrite " };
+
     const juce::String deleteQuestion { "Are you sure you want to delete " };
     const juce::String deleteTitle { "Delete Preset" };
 
@@ -153,8 +156,8 @@ void QX41PluginWindow::savePresetToChosenFile (const juce::File& chosen)
         return;
 
     // The system dialog here does not add the extension the browser lists presets by.
-    const auto file = chosen.hasFileExtension (presetExtension) ? chosen
-                                                                : juce::File (chosen.getFullPathName() + presetExtension);
+    const auto extensionAdded = ! chosen.hasFileExtension (presetExtension);
+    const auto file = extensionAdded ? juce::File (chosen.getFullPathName() + presetExtension) : chosen;
     const auto path = file.getFullPathName();
 
     if (! processor.isPresetFileInDataFolder (path))
@@ -163,6 +166,25 @@ void QX41PluginWindow::savePresetToChosenFile (const juce::File& chosen)
         return;
     }
 
+    // The dialog asked about the name as typed, not about the preset of that name with the
+    // extension, which is not overwritten unasked.
+    if (extensionAdded && file.existsAsFile())
+    {
+        juce::Component::SafePointer<QX41PluginWindow> safeThis (this);
+        dialogs->askOkCancel (overwriteTitle, overwriteQuestion + file.getFileNameWithoutExtension() + "?",
+                              [safeThis, path] (bool ok)
+                              {
+                                  if (auto* window = safeThis.getComponent(); window != nullptr && ok)
+                                      window->writePresetAndShow (path);
+                              });
+        return;
+    }
+
+    writePresetAndShow (path);
+}
+
+void QX41PluginWindow::writePresetAndShow (const juce::String& path)
+{
     if (const auto error = processor.writePresetFile (path); error.isNotEmpty())
     {
         dialogs->tell (refusalTitle, "The preset could not be saved: " + error);

@@ -163,6 +163,7 @@ private:
     void applyStepCount (int count);
     void savePatternWithDialogName();
     void writePattern (const juce::String& path);
+    void writePresetAndShow (const juce::String& path);
     void setWindowScale (double scale);
     void applySettingsWindow();
 
