@@ -1,5 +1,6 @@
 // Test entry point: every test process runs with HOME (and the XDG folders) in a fresh
 // temporary folder, so nothing touches the real user folders.
+#include "PluginNotifications.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@ int main (int argc, char** argv)
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
+
+        // Every processor a test builds starts its news feed: on a closed local port it fails
+        // at once and nothing leaves the machine. Tests of the feed set their own address.
+        const marlith::PluginNotifications::ScopedServiceAddress offline ("http://127.0.0.1:9/");
         result = RUN_ALL_TESTS();
     }
 
