@@ -196,12 +196,10 @@ namespace
         // The bed under the step numbers and the grid.
         const auto strip = toRect (layout::stepsStrip);
         const auto grid = toRect (layout::sequencerGrid);
-        const auto firstStep = layout::gridStep (4, 0);
         const auto lastStep = layout::gridStep (0, 31);
         const juce::Rectangle<float> bed { grid.getX() - 1.0f, strip.getY() - 4.0f,
                                            (float) lastStep.right() + 4.0f, 0.0f };
         recessedBed (g, bed.withBottom (grid.getY() + (float) lastStep.bottom() + 3.0f), 4.0f);
-        juce::ignoreUnused (firstStep);
 
         // Row names left of the mute buttons, Kick at the bottom like the grid.
         for (int drum = 0; drum < layout::numDrums; ++drum)

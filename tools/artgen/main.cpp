@@ -36,16 +36,6 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, out) && out.getStatus().wasOk();
 }
 
-const layout::RowControlSpec& rowControl (layout::RowControl kind)
-{
-    for (const auto& spec : layout::rowControls)
-        if (spec.kind == kind)
-            return spec;
-
-    jassertfalse;
-    return layout::rowControls[0];
-}
-
 /** Every image, by file stem. */
 std::map<std::string, juce::Image> drawAll (const art::Fonts& fonts)
 {
@@ -85,7 +75,6 @@ std::map<std::string, juce::Image> drawAll (const art::Fonts& fonts)
 
     images["qx41_play_marker"] = art::drawPlayMarker();
     images.merge (art::drawTopBarIcons());
-    juce::ignoreUnused (rowControl);
     return images;
 }
 
