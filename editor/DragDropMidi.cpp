@@ -13,7 +13,13 @@ DragDropMidi::DragDropMidi()
 void DragDropMidi::mouseDown (const juce::MouseEvent&)
 {
     dragStarted = false;
+    fileWrittenForThisPress = false;
     sendChangeMessage();
+}
+
+void DragDropMidi::exportFinished (bool fileWritten)
+{
+    fileWrittenForThisPress = fileWritten;
 }
 
 void DragDropMidi::mouseDrag (const juce::MouseEvent&)
@@ -27,6 +33,6 @@ void DragDropMidi::mouseDrag (const juce::MouseEvent&)
 
     const juce::File file (midiFilePath);
 
-    if (file.existsAsFile() && startExternalDrag != nullptr)
+    if (fileWrittenForThisPress && file.existsAsFile() && startExternalDrag != nullptr)
         dragStarted = startExternalDrag (juce::StringArray (file.getFullPathName()));
 }

@@ -7,7 +7,7 @@
 #include <functional>
 
 /** The invisible area from which the user drags the pattern out as a MIDI file: a press
-    asks the window (change message) to export, a drag offers the exported file. */
+    asks the window (change message) to export, a drag offers the file that export wrote. */
 class DragDropMidi : public juce::Component,
                      public juce::ChangeBroadcaster,
                      public juce::DragAndDropContainer
@@ -17,6 +17,10 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+
+    /** The window's answer to a press: whether its export wrote the file. Until it says so, a
+        drag offers nothing, since whatever lies at the path may be an older pattern. */
+    void exportFinished (bool fileWritten);
 
     /** The exported file: "QX41.mid" in the data root's Temp folder. */
     juce::String midiFilePath;
@@ -30,6 +34,9 @@ private:
 
     // One drag per press: mouseDrag keeps arriving while the system drag runs.
     bool dragStarted = false;
+
+    // Cleared by every press; the window's answer sets it.
+    bool fileWrittenForThisPress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropMidi)
 };

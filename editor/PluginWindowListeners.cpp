@@ -10,6 +10,8 @@ namespace
     constexpr int drumParameterCount = 5;
     constexpr int linkedKinds = 4;   // volume, pan, pitch and decay are Shift-linked; mute is not
     constexpr int muteOffset = 4;
+
+    const juce::String midiExportTitle { "Export MIDI" };
 }
 
 void QX41PluginWindow::setParameterFromControl (juce::AudioProcessorParameter& parameter, float value)
@@ -317,7 +319,12 @@ void QX41PluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &dragDropMidi)
     {
-        processor.exportMidiFile();
+        const auto written = processor.exportMidiFile();
+        dragDropMidi.exportFinished (written);
+
+        if (! written)
+            dialogs->tell (midiExportTitle, "The MIDI file could not be written to "
+                                                + juce::File (dragDropMidi.midiFilePath).getParentDirectory().getFullPathName());
     }
     else if (source == &sequencerWindow)
     {

@@ -1,9 +1,11 @@
 // The MIDI drag-out: a press asks the window to export, a drag offers the exported file, and
-// a drag that follows the press at once still carries the file of this press.
+// a drag that follows the press at once still carries the file of this press; when that export
+// fails, the drag offers nothing and the window says where it could not write.
 #include "DragDropMidi.h"
 #include "PointerInput.h"
 #include "QX41AudioProcessor.h"
 #include "TestHome.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +66,7 @@ namespace
         void changeListenerCallback (juce::ChangeBroadcaster*) override
         {
             ++exports;
-            processor->exportMidiFile();
+            area.exportFinished (processor->exportMidiFile());
         }
 
         /** Only the given drum at step 0 of the pattern. */
@@ -170,4 +172,87 @@ TEST (DragDropMidi, NoDragWithoutAnExportedFile)
     EXPECT_EQ (w.exports, 2);
     EXPECT_TRUE (w.drags.empty());
     temp.deleteFile();
+}
+
+TEST (DragDropMidi, AFailedExportOffersNoOlderFileAndTheWindowSaysWhereItCouldNotWrite)
+{
+    const auto temp = exportFile().getParentDirectory();
+
+    struct Fault
+    {
+        const char* what;
+        std::function<void()> arrange;
+    };
+
+    const Fault faults[] {
+        { "the Temp folder is a file", [&] { temp.deleteRecursively(); temp.replaceWithText ("in the way"); } },
+        { "the file's name is taken by a folder",
+          [&] { exportFile().deleteFile(); exportFile().getChildFile ("inside.txt").create(); } },
+    };
+
+    OpenWindow open;
+    auto& window = open.window();
+    auto& notes = open.dialogs->notes;
+    std::vector<Drag> drags;
+
+    window.dragDropMidi.startExternalDrag = [&] (const juce::StringArray& files)
+    {
+        drags.push_back ({ files, noteOnsIn (juce::File (files[0])) });
+        return true;
+    };
+
+    const auto centre = juce::Point<int> (layout::dragDropMidi.x + layout::dragDropMidi.w / 2, layout::dragDropMidi.y + layout::dragDropMidi.h / 2);
+    auto& engine = open.processor.arpeggiator;
+
+    for (int row = 0; row < QX41AudioProcessor::numDrums; ++row)
+        for (int step = 0; step < 32; ++step)
+            engine.setStep (row, step, false);
+
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE (fault.what);
+        drags.clear();
+        notes.clear();
+
+        // An older pattern's file, from an earlier press.
+        engine.setStep (0, 0, true);
+        temp.createDirectory();
+        ASSERT_TRUE (open.processor.exportMidiFile());
+        juce::MemoryBlock olderFile;
+        ASSERT_TRUE (exportFile().loadFileAsData (olderFile));
+
+        // The pattern on screen now, and a press whose export fails.
+        engine.setStep (0, 0, false);
+        engine.setStep (1, 0, true);
+        fault.arrange();
+        open.processor.sequencerPower = true;
+        open.desktop->pointer (centre, true);
+        ASSERT_TRUE (pumpUntil ([&] { return ! open.processor.sequencerPower.load(); })) << "the press exported nothing";
+
+        // The older file is still there when the drag starts, as when the export could neither
+        // replace nor remove it (a Temp folder the user may not write to).
+        temp.deleteRecursively();
+        temp.createDirectory();
+        ASSERT_TRUE (exportFile().replaceWithData (olderFile.getData(), olderFile.getSize()));
+
+        open.desktop->pointer (centre.translated (8, 0), true);
+        open.desktop->pointer (centre.translated (30, 10), true);
+        open.desktop->pointer (centre.translated (30, 10), false);
+        pumpMessages (20);
+
+        EXPECT_TRUE (drags.empty()) << "the drag offered a pattern that is not the one on screen";
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].message, "The MIDI file could not be written to " + temp.getFullPathName());
+
+        // The next press writes the file, and its drag offers the pattern on screen.
+        engine.setStep (1, 0, false);
+        engine.setStep (4, 0, true);
+        open.drag ({ centre, centre.translated (8, 0), centre.translated (30, 10) });
+
+        ASSERT_EQ (drags.size(), 1u);
+        EXPECT_EQ (drags[0].files, juce::StringArray (exportFile().getFullPathName()));
+        EXPECT_EQ (drags[0].notes, std::vector<int> { open.processor.noteMap[4].load() });
+        EXPECT_EQ (notes.size(), 1u) << "a successful export says nothing";
+        engine.setStep (4, 0, false);
+    }
 }
