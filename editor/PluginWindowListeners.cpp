@@ -49,6 +49,17 @@ void QX41PluginWindow::timerCallback (int timerID)
 
         topBarButtons[6].setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
+        // A host state load sets the step count and the rate without telling the window.
+        if (const auto count = storedStepCount(); count != stepsWindow.getStepCount())
+        {
+            stepsWindow.setStepCount (count);
+            sequencerWindow.setStepCount (count);
+        }
+
+        if (processor.rateIndex.load (std::memory_order_relaxed) != shownRateIndex
+            || processor.triplet.load (std::memory_order_relaxed) != shownTriplet)
+            updateTempoLabel();
+
         // Random rows are re-rolled on the audio thread, which only raises this flag.
         if (engine.gridChanged.exchange (false, std::memory_order_relaxed))
             copyGridIntoButtons();

@@ -66,6 +66,9 @@ void QX41PluginWindow::updateTempoLabel()
     const auto triplet = processor.triplet.load();
     auto tickedId = 0;
 
+    shownRateIndex = rateIndex;
+    shownTriplet = triplet;
+
     for (const auto& rate : stepRates)
     {
         if (rate.rateIndex == rateIndex && rate.triplet == triplet)

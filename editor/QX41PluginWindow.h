@@ -179,6 +179,10 @@ private:
     // Shift does in between.
     std::array<juce::Array<juce::AudioProcessorParameter*>, numKnobs> gestureParameters;
 
+    // The rate the tempo label was last set from; the poll refreshes the label when it differs.
+    int shownRateIndex = -1;
+    bool shownTriplet = false;
+
     // The image cache's pending completion for this window; withdrawn by the destructor.
     juce::uint64 retoneRequest = 0;
 

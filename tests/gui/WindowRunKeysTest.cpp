@@ -216,7 +216,7 @@ TEST (WindowLocks, AReopenedProjectLocksItsStoredParametersOneSecondAfterTheWind
     EXPECT_FALSE (bypass.lockIcon.isVisible());
 }
 
-TEST (WindowHostState, AStateLoadRedrawsTheGridAtOnceAndTheKnobsAtThePollButNotTheStripOrTempo)
+TEST (WindowHostState, AStateLoadRedrawsTheGridAtOnceAndTheKnobsStripAndTempoAtThePoll)
 {
     OpenWindow open;
     auto& window = open.window();
@@ -262,8 +262,9 @@ TEST (WindowHostState, AStateLoadRedrawsTheGridAtOnceAndTheKnobsAtThePollButNotT
     EXPECT_DOUBLE_EQ (window.knobList[3]->getValue(), 0.25);
     EXPECT_FALSE (window.powerButton.getToggleState());
 
-    // The step count and the rate show only after a preset pick or a menu action.
-    EXPECT_EQ (window.stepsWindow.getStepCount(), 32);
-    EXPECT_EQ (window.sequencerWindow.getStepCount(), 32);
-    EXPECT_EQ (window.tempoLabel.getText(), tempoShown);
+    // The loaded step count and rate show at the same poll.
+    EXPECT_EQ (window.stepsWindow.getStepCount(), 16);
+    EXPECT_EQ (window.sequencerWindow.getStepCount(), 16);
+    EXPECT_NE (window.tempoLabel.getText(), tempoShown);
+    EXPECT_EQ (window.tempoLabel.getText(), "Tempo: 1/32T");
 }
