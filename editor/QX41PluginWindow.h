@@ -78,6 +78,8 @@ public:
     void onImagesRetoned();
 
     void updateLockedParameterList();
+    /** Locks exactly the widgets named in the processor's lock list, unlocks the others. */
+    void showLockedParameterList();
 
     // Component
     void paint (juce::Graphics&) override;
@@ -178,6 +180,9 @@ private:
     // The parameters each knob began a gesture on, so that its drag ends exactly those, whatever
     // Shift does in between.
     std::array<juce::Array<juce::AudioProcessorParameter*>, numKnobs> gestureParameters;
+
+    // The processor's lock text as the widgets last showed or wrote it; the poll compares.
+    juce::String shownLockText;
 
     // The image cache's pending completion for this window; withdrawn by the destructor.
     juce::uint64 retoneRequest = 0;

@@ -1,5 +1,6 @@
 // The window's knobs under the pointer: a Shift-drag on a drum knob moves the same knob of all
-// five drums, and a Shift press keeps the edit bubble where one can be shown.
+// five drums, a Shift press keeps the edit bubble where one can be shown; and the lock icons
+// and lock list after a host state load.
 #include "MarlithKnob.h"
 #include "ParameterLockMenu.h"
 #include "WidgetTestSupport.h"
@@ -213,5 +214,67 @@ TEST (WindowKnobLink, AShiftPressShowsTheEditBubbleOnlyWhereOneCanBeSeen)
         }
 
         knob.removeListener (&drags);
+    }
+}
+
+//==============================================================================
+TEST (WindowLocks, AHostStateLoadedIntoAnOpenWindowIsTheListTheNextLockBuildsOn)
+{
+    namespace ParameterLockMenu = marlith::ParameterLockMenu;
+
+    // The loaded list as the window itself writes it: knobs in list order, then the Bypass switch.
+    const juce::StringArray loaded { "Snare Pan", "Drive", "Bypass" };
+
+    struct Case { const char* name; int knob; int menuItem; juce::StringArray expected; };
+
+    const Case cases[] {
+        { "lock Kick Volume", 3, ParameterLockMenu::lockItem, { "Snare Pan", "Drive", "Bypass", "Kick Volume" } },
+        { "unlock Drive", 23, ParameterLockMenu::unlockItem, { "Snare Pan", "Bypass" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        OpenWindow open;
+        auto& window = open.window();
+        auto& processor = open.processor;
+        auto* kickPan = window.knobList[0];
+        auto* snarePan = window.knobList[4];
+        auto* drive = window.knobList[23];
+
+        // The window has long been open: its one restore of the locks at opening is over.
+        ASSERT_TRUE (pumpUntil ([&] { return ! window.isTimerRunning (QX41PluginWindow::lockDisplayTimer); })) << c.name;
+
+        // Kick Pan locked in this session, before the host brings in another project's state.
+        kickPan->handleMenuResult (ParameterLockMenu::lockItem);
+        ASSERT_TRUE (pumpUntil ([&] { return processor.lockedParameters.contains ("Kick Pan"); })) << c.name;
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        auto element = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (element, nullptr) << c.name;
+        element->setAttribute ("ParameterLock", loaded.joinIntoString ("|"));
+        juce::MemoryBlock other;
+        juce::AudioProcessor::copyXmlToBinary (*element, other);
+        processor.setStateInformation (other.getData(), (int) other.getSize());
+
+        const auto iconsFollow = [&]
+        {
+            return snarePan->locked && snarePan->lockIcon.isVisible() && drive->locked && drive->lockIcon.isVisible()
+                   && ! kickPan->locked && ! kickPan->lockIcon.isVisible();
+        };
+
+        EXPECT_TRUE (pumpUntil (iconsFollow)) << c.name;
+        EXPECT_EQ (processor.parameterLockText, loaded.joinIntoString ("|")) << c.name << ": the load itself changed the list";
+
+        window.knobList[c.knob]->handleMenuResult (c.menuItem);
+        const auto updated = [&] { return processor.lockedParameters != loaded; };
+        ASSERT_TRUE (pumpUntil (updated)) << c.name;
+
+        auto list = processor.lockedParameters;
+        auto expected = c.expected;
+        list.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (list.joinIntoString ("|"), expected.joinIntoString ("|")) << c.name;
+        EXPECT_EQ (processor.parameterLockText, processor.lockedParameters.joinIntoString ("|")) << c.name;
     }
 }
