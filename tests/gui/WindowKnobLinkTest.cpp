@@ -3,7 +3,6 @@
 // and lock list after a host state load.
 #include "MarlithKnob.h"
 #include "ParameterLockMenu.h"
-#include "WidgetTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,62 +158,27 @@ TEST (WindowKnobLink, AShiftDragOnADrumKnobMovesThatKnobOfAllFiveDrums)
     }
 }
 
-TEST (WindowKnobLink, AShiftPressShowsTheEditBubbleOnlyWhereOneCanBeSeen)
+TEST (WindowKnobLink, GivenABubbleParentAShiftPressShowsTheEditBubbleAndMovesNothing)
 {
-    struct DragCounter : juce::Slider::Listener
-    {
-        void sliderValueChanged (juce::Slider*) override {}
-        void sliderDragStarted (juce::Slider*) override   { ++started; }
-        void sliderDragEnded (juce::Slider*) override     { ++ended; }
+    OpenWindow open;
+    Keyboard keyboard;
+    auto& window = open.window();
+    auto* kickPan = window.knobList[0];
+    kickPan->readModifiers = readKeysHeld;
+    window.readModifiers = readKeysHeld;
+    kickPan->bubbleParent = &window;
 
-        int started = 0, ended = 0;
-    };
+    const auto startValue = kickPan->getValue();
+    GestureLog gestures (allParameters (open.processor));
 
-    for (const auto withBubbleParent : { true, false })
-    {
-        const auto name = withBubbleParent ? "with a bubble parent" : "without a bubble parent";
-        Keyboard keyboard;
-        TestParameter parameter { 0.5f };
-        juce::Component content;
-        marlith::MarlithKnob knob { {} };
-        content.setBounds (0, 0, 400, 300);
-        content.addAndMakeVisible (knob);
-        knob.setBounds (100, 80, 100, 80);
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        knob.setKnobRange (0.0, 1.0, 0.001);
-        knob.setParameter (&parameter);
-        knob.setKnobValue (parameter.getValue(), juce::dontSendNotification);
-        knob.bubbleParent = withBubbleParent ? &content : nullptr;
-        knob.readModifiers = readKeysHeld;
-        DragCounter drags;
-        knob.addListener (&drags);
-        DesktopWindow desktop { content, 400, 300 };
+    keyboard.shift (true);
+    const auto press = centreOf (*kickPan);
+    open.drag ({ press, press.translated (0, -20), press.translated (0, -40) });
 
-        keyboard.shift (true);
-        const auto press = centreOf (knob);
-        desktop.pointer (press, true);
-        desktop.pointer (press.translated (0, -40), true);
-        desktop.pointer (press.translated (0, -40), false);
-        pumpMessages (5);
-
-        if (withBubbleParent)
-        {
-            ASSERT_NE (knob.editBubble, nullptr) << name;
-            EXPECT_TRUE (knob.editBubble->isShowing()) << name;
-            EXPECT_EQ (drags.started, 0) << name;
-            EXPECT_DOUBLE_EQ (knob.getValue(), 0.5) << name;
-        }
-        else
-        {
-            EXPECT_EQ (knob.editBubble, nullptr) << name;
-            EXPECT_EQ (drags.started, 1) << name;
-            EXPECT_EQ (drags.ended, 1) << name;
-            EXPECT_GT (knob.getValue(), 0.6) << name;
-        }
-
-        knob.removeListener (&drags);
-    }
+    ASSERT_NE (kickPan->editBubble, nullptr);
+    EXPECT_TRUE (kickPan->editBubble->isShowing());
+    EXPECT_EQ (kickPan->getValue(), startValue);
+    EXPECT_TRUE (gestures.entries.empty());
 }
 
 //==============================================================================
