@@ -11,7 +11,16 @@ namespace
     constexpr int linkedKinds = 4;   // volume, pan, pitch and decay are Shift-linked; mute is not
     constexpr int muteOffset = 4;
 
-    const juce::String midiExportTitle { "Export MIDI" };
+    constexpr auto midiExportTitle = "Export MIDI";
+
+    void showButtonLock (marlith::MarlithButton& button, bool lock)
+    {
+        // A button without its lock switched on counts as locked at all times.
+        button.locked = lock || ! button.lockEnabled;
+
+        if (button.lockEnabled)
+            button.lockIcon.setVisible (lock);
+    }
 }
 
 void QX41PluginWindow::setParameterFromControl (juce::AudioProcessorParameter& parameter, float value)
@@ -60,6 +69,10 @@ void QX41PluginWindow::timerCallback (int timerID)
             || processor.triplet.load (std::memory_order_relaxed) != shownTriplet)
             updateTempoLabel();
 
+        // Only a host state load changes the lock list behind the window's back.
+        if (processor.parameterLockText != shownLockText)
+            showLockedParameterList();
+
         // Random rows are re-rolled on the audio thread, which only raises this flag.
         if (engine.gridChanged.exchange (false, std::memory_order_relaxed))
             copyGridIntoButtons();
@@ -73,13 +86,8 @@ void QX41PluginWindow::timerCallback (int timerID)
                 knob->setLocked (true);
 
         for (auto* button : buttonList)
-        {
             if (button->parameter != nullptr && locked.contains (button->parameter->getName (50)))
-            {
-                button->locked = true;
-                button->lockIcon.setVisible (button->lockEnabled);
-            }
-        }
+                showButtonLock (*button, true);
 
         stopTimer (lockDisplayTimer);
     }
@@ -369,13 +377,7 @@ void QX41PluginWindow::actionListenerCallback (const juce::String& message)
             knob->setLocked (lock);
 
         for (auto* button : buttonList)
-        {
-            // A button without its lock switched on counts as locked at all times.
-            button->locked = lock || ! button->lockEnabled;
-
-            if (button->lockEnabled)
-                button->lockIcon.setVisible (lock);
-        }
+            showButtonLock (*button, lock);
 
         updateLockedParameterList();
     }
@@ -409,4 +411,20 @@ void QX41PluginWindow::updateLockedParameterList()
             list.add (button->parameter->getName (50));
 
     processor.parameterLockText = list.joinIntoString ("|");
+    shownLockText = processor.parameterLockText;
+}
+
+void QX41PluginWindow::showLockedParameterList()
+{
+    const auto& list = processor.lockedParameters;
+
+    for (auto* knob : knobList)
+        if (knob->parameter != nullptr)
+            knob->setLocked (list.contains (knob->parameter->getName (50)));
+
+    for (auto* button : buttonList)
+        if (button->parameter != nullptr)
+            showButtonLock (*button, list.contains (button->parameter->getName (50)));
+
+    shownLockText = processor.parameterLockText;
 }

@@ -232,6 +232,8 @@ void QX41PluginWindow::initialiseComponents()
     for (auto* button : buttonList)
         button->swapMouseButtons = processor.leftHandedMouse;
 
+    // The lock display timer restores the list as it is now; the poll follows later state loads.
+    shownLockText = processor.parameterLockText;
     startTimer (lockDisplayTimer, lockDisplayDelayMilliseconds);
 }
 

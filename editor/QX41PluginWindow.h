@@ -78,6 +78,8 @@ public:
     void onImagesRetoned();
 
     void updateLockedParameterList();
+    /** Locks exactly the widgets named in the processor's lock list, unlocks the others. */
+    void showLockedParameterList();
 
     // Component
     void paint (juce::Graphics&) override;
@@ -182,6 +184,9 @@ private:
     // The rate the tempo label was last set from; the poll refreshes the label when it differs.
     int shownRateIndex = -1;
     bool shownTriplet = false;
+
+    // The processor's lock text as the widgets last showed or wrote it; the poll compares.
+    juce::String shownLockText;
 
     // The image cache's pending completion for this window; withdrawn by the destructor.
     juce::uint64 retoneRequest = 0;

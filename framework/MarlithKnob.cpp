@@ -321,7 +321,9 @@ void MarlithKnob::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (mods.isShiftDown())
+    // Without a bubble parent the edit bubble could never be seen: a Shift press is then an
+    // ordinary press, so the drag starts and the owner can link knobs on Shift.
+    if (mods.isShiftDown() && bubbleParent != nullptr)
     {
         showEditBubble();
         return;

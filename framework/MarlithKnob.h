@@ -101,7 +101,7 @@ public:
     std::unique_ptr<MarlithBubbleEditValueKnob> editBubble;
     bool bubbleHidden = false;
     float bubbleOffsetX = 0.0f, bubbleOffsetY = 0.0f;
-    juce::Component* bubbleParent = nullptr;    // popups are added here; not owned
+    juce::Component* bubbleParent = nullptr;    // popups go here; not owned; without one, Shift presses drag
     int bubblePlacement = 15;           // above, below, left and right
 
     /** Source of the modifier keys at a press; the real-time state unless a test replaces it. */

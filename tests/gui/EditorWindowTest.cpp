@@ -1,6 +1,7 @@
 // The editor shell and the main window: scale and its save, the knobs' parameter gestures,
 // the poll, the row controls.
 #include "GuiTestSupport.h"
+#include "PointerInput.h"
 
 #include "EditorLayout.h"
 #include "QX41AudioProcessor.h"
@@ -175,26 +176,37 @@ TEST (MainWindow, ShiftLinkedDragsEndExactlyTheGesturesTheyBegan)
                           Case { "Shift pressed only at release", false, false, true, 1 } })
     {
         OpenEditor open;
+        qx41test::DesktopWindow desktop { *open.editor };
         auto& window = open.window();
         GestureCounter gestures (open.processor);
         auto* kickVolume = window.knobList[3];
 
-        const auto setShift = [&] (bool held) { window.readModifiers = held ? shiftHeld : shiftReleased; };
+        // The knob reads Shift at the press, the window at each of its knob callbacks.
+        const auto setShift = [&] (bool held)
+        {
+            window.readModifiers = kickVolume->readModifiers = held ? shiftHeld : shiftReleased;
+        };
 
+        // Downwards from the knob's centre: Volume starts at its top.
+        const auto press = kickVolume->getBounds().getCentre();
         setShift (c.atPress);
-        window.sliderDragStarted (kickVolume);
+        desktop.pointer (press, true);
         setShift (c.duringDrag);
-        kickVolume->setValue (0.25, juce::sendNotificationSync);
+        desktop.pointer (press.translated (0, 30), true);
+        desktop.pointer (press.translated (0, 60), true);
         setShift (c.atRelease);
-        window.sliderDragEnded (kickVolume);
+        desktop.pointer (press.translated (0, 60), false);
 
         EXPECT_TRUE (gestures.balanced()) << c.name;
         EXPECT_EQ ((int) gestures.counts.size(), c.linked) << c.name;
 
+        const auto dragged = (float) kickVolume->getValue();
+        EXPECT_LT (dragged, 0.9f) << c.name;
+
         // The value went to the drag's linked set, whatever Shift did during it.
         for (int drum = 0; drum < 5; ++drum)
         {
-            const auto expected = drum == 0 || c.linked == 5 ? 0.25f : 1.0f;
+            const auto expected = drum == 0 || c.linked == 5 ? dragged : 1.0f;
             EXPECT_FLOAT_EQ (open.processor.params[(size_t) (drum * 5)]->getValue(), expected) << c.name << " drum " << drum;
         }
     }
