@@ -20,6 +20,27 @@ namespace
         int changes = 0;
     };
 
+    /** A widget in a window on the desktop at its size in the main window, its change
+        messages counted. */
+    template <typename Widget>
+    struct Shown
+    {
+        Shown (int width, int height) : window (widget, width, height)
+        {
+            widget.setBounds (0, 0, width, height);
+            widget.addChangeListener (&counter);
+        }
+
+        ~Shown()
+        {
+            widget.removeChangeListener (&counter);
+        }
+
+        ChangeCounter counter;
+        Widget widget;
+        DesktopWindow window;
+    };
+
     void postChain (std::shared_ptr<bool> done, int links)
     {
         juce::MessageManager::callAsync ([done, links]
@@ -62,20 +83,10 @@ namespace
     /** The one-pixel line above a step button, at the width of its centre. */
     juce::Point<int> gapAbove (int row, int step)     { return { stepCentre (row, step).x, 122 - 20 * row - 1 }; }
 
-    /** The grid on the desktop at its size in the main window, all 32 steps shown and off. */
-    struct ShownGrid
+    /** The grid as it is built: all 32 steps shown and off. */
+    struct ShownGrid : Shown<SequencerWindow>
     {
-        ShownGrid()
-        {
-            grid.setBounds (0, 0, 645, 145);
-            grid.setStepCount (32);
-            grid.addChangeListener (&counter);
-        }
-
-        ~ShownGrid()
-        {
-            grid.removeChangeListener (&counter);
-        }
+        ShownGrid() : Shown (645, 145) {}
 
         /** The toggle states, one text per row in drum order, "x" for a step that is on. */
         juce::StringArray rows() const
@@ -87,17 +98,13 @@ namespace
                 juce::String text;
 
                 for (int step = 0; step < SequencerWindow::numSteps; ++step)
-                    text << (grid.getStepButton (row, step)->getToggleState() ? "x" : ".");
+                    text << (widget.getStepButton (row, step)->getToggleState() ? "x" : ".");
 
                 texts.add (text);
             }
 
             return texts;
         }
-
-        ChangeCounter counter;
-        SequencerWindow grid;
-        DesktopWindow window { grid, 645, 145 };
     };
 
     /** Rows as a table writes them: "" for a row with every step off. */
@@ -169,7 +176,7 @@ TEST (StepGrid, SetStepNotifiesOnlyWhenAskedAndIgnoresIndicesOutsideTheGrid)
         ShownGrid shown;
 
         if (c.startOn)
-            shown.grid.setStep (c.row, c.step, true, juce::dontSendNotification);
+            shown.widget.setStep (c.row, c.step, true, juce::dontSendNotification);
 
         deliverPostedMessages();
         shown.counter.changes = 0;
@@ -178,7 +185,7 @@ TEST (StepGrid, SetStepNotifiesOnlyWhenAskedAndIgnoresIndicesOutsideTheGrid)
         if (c.changes)
             expected.set (c.row, expected[c.row].replaceSection (c.step, 1, c.on ? "x" : "."));
 
-        shown.grid.setStep (c.row, c.step, c.on, c.notification);
+        shown.widget.setStep (c.row, c.step, c.on, c.notification);
         deliverPostedMessages();
 
         EXPECT_EQ (shown.rows().joinIntoString ("\n"), expected.joinIntoString ("\n")) << c.name;
@@ -186,8 +193,8 @@ TEST (StepGrid, SetStepNotifiesOnlyWhenAskedAndIgnoresIndicesOutsideTheGrid)
     }
 
     ShownGrid shown;
-    EXPECT_EQ (shown.grid.getStepButton (5, 0), nullptr);
-    EXPECT_EQ (shown.grid.getStepButton (0, 32), nullptr);
+    EXPECT_EQ (shown.widget.getStepButton (5, 0), nullptr);
+    EXPECT_EQ (shown.widget.getStepButton (0, 32), nullptr);
 }
 
 TEST (StepGrid, TheCountShowsAtMostThirtyTwoStepsAndHiddenStepsKeepTheirState)
@@ -199,21 +206,21 @@ TEST (StepGrid, TheCountShowsAtMostThirtyTwoStepsAndHiddenStepsKeepTheirState)
         // Every third step on, so that hiding and showing again must keep each state.
         for (int row = 0; row < SequencerWindow::numRows; ++row)
             for (int step = row % 3; step < SequencerWindow::numSteps; step += 3)
-                shown.grid.setStep (row, step, true, juce::dontSendNotification);
+                shown.widget.setStep (row, step, true, juce::dontSendNotification);
 
         const auto before = shown.rows();
-        shown.grid.setStepCount (count);
+        shown.widget.setStepCount (count);
         deliverPostedMessages();
 
-        EXPECT_EQ (shown.grid.getStepCount(), count);
+        EXPECT_EQ (shown.widget.getStepCount(), count);
         EXPECT_EQ (shown.counter.changes, 0) << count;
 
         for (int row = 0; row < SequencerWindow::numRows; ++row)
             for (int step = 0; step < SequencerWindow::numSteps; ++step)
-                EXPECT_EQ (shown.grid.getStepButton (row, step)->isVisible(), step < count)
+                EXPECT_EQ (shown.widget.getStepButton (row, step)->isVisible(), step < count)
                     << "count " << count << ", row " << row << ", step " << step + 1;
 
-        shown.grid.setStepCount (32);
+        shown.widget.setStepCount (32);
         EXPECT_EQ (shown.rows(), before) << count;
     }
 }
@@ -224,19 +231,12 @@ namespace
     /** Centre of number n (1-32) of the strip, in strip coordinates. */
     juce::Point<int> numberCentre (int n)   { return { 4 + 20 * (n - 1) + 9, 8 }; }
 
-    /** The strip on the desktop at its size in the main window, set to 16 steps. */
-    struct ShownStrip
+    /** The strip set to 16 steps. */
+    struct ShownStrip : Shown<StepsWindow>
     {
-        ShownStrip()
+        ShownStrip() : Shown (645, 20)
         {
-            strip.setBounds (0, 0, 645, 20);
-            strip.setStepCount (16);
-            strip.addChangeListener (&counter);
-        }
-
-        ~ShownStrip()
-        {
-            strip.removeChangeListener (&counter);
+            widget.setStepCount (16);
         }
 
         /** The lit numbers as one text, "x" for a lit one. */
@@ -245,14 +245,10 @@ namespace
             juce::String text;
 
             for (int i = 0; i < StepsWindow::numSteps; ++i)
-                text << (strip.getNumberButton (i)->getToggleState() ? "x" : ".");
+                text << (widget.getNumberButton (i)->getToggleState() ? "x" : ".");
 
             return text;
         }
-
-        ChangeCounter counter;
-        StepsWindow strip;
-        DesktopWindow window { strip, 645, 20 };
     };
 
     juce::String litUpTo (int count)
@@ -280,14 +276,14 @@ TEST (StepStrip, APressOnANumberSetsTheCountAndSendsOneMessage)
 
         if (c.markerStep >= 0)
         {
-            shown.strip.indicator.setBounds (20 * c.markerStep + 3, 0, 21, 16);
-            ASSERT_TRUE (shown.strip.indicator.isVisible() && shown.strip.indicator.getBounds().contains (c.press)) << c.name;
+            shown.widget.indicator.setBounds (20 * c.markerStep + 3, 0, 21, 16);
+            ASSERT_TRUE (shown.widget.indicator.isVisible() && shown.widget.indicator.getBounds().contains (c.press)) << c.name;
         }
 
         shown.window.click (c.press);
         deliverPostedMessages();
 
-        EXPECT_EQ (shown.strip.getStepCount(), c.count) << c.name;
+        EXPECT_EQ (shown.widget.getStepCount(), c.count) << c.name;
         EXPECT_EQ (shown.lit(), litUpTo (c.count)) << c.name;
         EXPECT_EQ (shown.counter.changes, c.messages) << c.name;
     }
@@ -298,10 +294,10 @@ TEST (StepStrip, SetStepCountLightsAtMostThirtyTwoAndSendsNothing)
     for (const auto count : { -5, 0, 1, 8, 31, 32, 40 })
     {
         ShownStrip shown;
-        shown.strip.setStepCount (count);
+        shown.widget.setStepCount (count);
         deliverPostedMessages();
 
-        EXPECT_EQ (shown.strip.getStepCount(), count);
+        EXPECT_EQ (shown.widget.getStepCount(), count);
         EXPECT_EQ (shown.lit(), litUpTo (count)) << count;
         EXPECT_EQ (shown.counter.changes, 0) << count;
     }
