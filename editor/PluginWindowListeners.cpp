@@ -59,10 +59,13 @@ void QX41PluginWindow::timerCallback (int timerID)
         topBarButtons[6].setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
         // A host state load sets the step count and the rate without telling the window.
-        if (const auto count = storedStepCount(); count != stepsWindow.getStepCount())
+        // (Compared with what the window last took from the processor, not with the strip: a
+        // press on the strip shows its number before its change message reaches the processor.)
+        if (const auto count = processor.stepCount.load (std::memory_order_relaxed); count != shownStepCount)
         {
-            stepsWindow.setStepCount (count);
-            sequencerWindow.setStepCount (count);
+            shownStepCount = count;
+            stepsWindow.setStepCount (storedStepCount());
+            sequencerWindow.setStepCount (storedStepCount());
         }
 
         if (processor.rateIndex.load (std::memory_order_relaxed) != shownRateIndex
@@ -354,6 +357,7 @@ void QX41PluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
         const auto count = stepsWindow.getStepCount();
         processor.stepCount = count;
         processor.arpeggiator.stepCount = count;
+        shownStepCount = count;
         sequencerWindow.setStepCount (count);
     }
     else if (source == &processor)

@@ -172,6 +172,7 @@ void QX41PluginWindow::patternsMenuItemChosen (int id)
 void QX41PluginWindow::applyStepCount (int count)
 {
     processor.arpeggiator.stepCount = count;
+    shownStepCount = processor.stepCount.load (std::memory_order_relaxed);
     stepsWindow.setStepCount (count);
     sequencerWindow.setStepCount (count);
 }

@@ -95,6 +95,7 @@ void QX41PluginWindow::initialiseComponents()
     auto& engine = processor.arpeggiator;
     auto& images = *processor.sharedImages;
     const auto stepCount = storedStepCount();
+    shownStepCount = processor.stepCount.load (std::memory_order_relaxed);
 
     addAndMakeVisible (sequencerWindow);
     sequencerWindow.setBounds (toRectangle (layout::sequencerGrid));

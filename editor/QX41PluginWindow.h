@@ -181,7 +181,9 @@ private:
     // Shift does in between.
     std::array<juce::Array<juce::AudioProcessorParameter*>, numKnobs> gestureParameters;
 
-    // The rate the tempo label was last set from; the poll refreshes the label when it differs.
+    // The processor's step count and rate as the strip and the tempo label last took them; the
+    // poll shows them again when they differ.
+    int shownStepCount = 0;
     int shownRateIndex = -1;
     bool shownTriplet = false;
 
