@@ -3,15 +3,15 @@
 #include "ModuleTestSupport.h"
 
 #include "ClapPluginInstance.h"
+#include "FakePlayHead.h"
+#include "RenderingThread.h"
 
 #ifdef QX41_TEST_CLAP_MODULE
  #include <clap/ext/state.h>
  #include <clap/plugin.h>
 #endif
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace qx41::moduletest
 {
@@ -45,26 +45,6 @@ namespace qx41::moduletest
 
             return text.isEmpty() ? juce::String (" the attributes' order or count") : text;
         }
-
-        /** A host transport that plays on by the length of each block it reports. */
-        class MovingTransport final : public juce::AudioPlayHead
-        {
-        public:
-            juce::Optional<PositionInfo> getPosition() const override
-            {
-                PositionInfo info;
-                info.setBpm (bpm);
-                info.setPpqPosition (ppq);
-                info.setIsPlaying (true);
-                info.setTimeSignature (TimeSignature { 4, 4 });
-                return info;
-            }
-
-            void advance (int numSamples, double sampleRate)   { ppq += numSamples * bpm / (60.0 * sampleRate); }
-
-            double bpm = 240.0;
-            double ppq = 0.0;
-        };
 
         /** The plug-in's state extension, called as a host calls it. */
         struct StateExtension
@@ -132,18 +112,21 @@ namespace qx41::moduletest
         const auto stateB = chunkOf (*b);
 
         auto* instance = host->getInstance();
-        MovingTransport transport;
+        qx41test::FakePlayHead transport;
+        transport.bpm = 240.0;
+        transport.playing = true;
         instance->setPlayHead (&transport);
 
-        std::atomic<bool> rendering { true };
-        std::atomic<int> blocks { 0 };
+        constexpr int loads = 400;
+        int wrong = 0;
+        juce::String firstWrong;
+        bool rendered = true;
 
-        std::thread audio ([&]
         {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
 
-            while (rendering.load())
+            qx41test::RenderingThread audio ([&]
             {
                 {
                     const juce::ScopedLock sl (instance->getCallbackLock());
@@ -151,49 +134,24 @@ namespace qx41::moduletest
                 }
 
                 transport.advance (blockSize, sampleRate);
-                blocks.fetch_add (1);
-            }
-        });
+            });
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-        auto blocksPass = [&] (int count)
-        {
-            const auto target = blocks.load() + count;
+            const auto deadline = qx41test::RenderingThread::Clock::now() + std::chrono::seconds (120);
 
-            while (blocks.load() < target)
+            for (int load = 0; load < loads && rendered; ++load)
             {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
+                ASSERT_TRUE (host->setState (stateA).wasOk());
+                rendered = audio.waitForBlocks (2, deadline);
 
-                std::this_thread::yield();
-            }
+                ASSERT_TRUE (host->setState (stateB).wasOk());
+                const auto loaded = elementOf (host->getState());
+                ASSERT_NE (loaded, nullptr);
 
-            return true;
-        };
-
-        constexpr int loads = 400;
-        int wrong = 0;
-        juce::String firstWrong;
-        bool rendered = true;
-
-        for (int load = 0; load < loads && rendered; ++load)
-        {
-            ASSERT_TRUE (host->setState (stateA).wasOk());
-            rendered = blocksPass (2);
-
-            ASSERT_TRUE (host->setState (stateB).wasOk());
-            const auto loaded = elementOf (host->getState());
-            ASSERT_NE (loaded, nullptr);
-
-            if (! loaded->isEquivalentTo (b.get(), false))
-            {
-                if (wrong++ == 0)
+                if (! loaded->isEquivalentTo (b.get(), false) && wrong++ == 0)
                     firstWrong << "load " << load << ":" << differences (*b, *loaded);
             }
         }
 
-        rendering = false;
-        audio.join();
         instance->setPlayHead (nullptr);
 
         ASSERT_TRUE (rendered) << "the audio thread stopped rendering";
