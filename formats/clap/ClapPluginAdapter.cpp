@@ -426,7 +426,9 @@ clap_process_status PluginAdapter::process (const clap_process_t* p)
 
     // As in the other formats, a block waits for a state that is being saved or applied on
     // the main thread: a block that ran in the middle of a load would re-roll random rows
-    // into the steps just loaded, and send events queued before it.
+    // into the steps just loaded, and send events queued before it. Waiting rather than
+    // skipping the block: a save or a load holds the lock for well under a millisecond, and
+    // a skipped block would leave a gap in the sound at every save a host makes in playback.
     const juce::ScopedLock sl (processor->getCallbackLock());
     const ScopedThreadSlot audioThread (processThread);
     const juce::ScopedNoDenormals noDenormals;
