@@ -150,19 +150,7 @@ void QX41PluginWindow::buttonClicked (juce::Button* button)
     }
     else if (button == &runButton)
     {
-        processor.sequencerRunning = button->getToggleState();
-        processor.startedByKey = false;
-        processor.hostIndependent = true;
-
-        if (processor.arpReset)
-        {
-            // Just before step 0: the next sample starts the cycle.
-            engine.sampleCounter = engine.samplesPerStep;
-            engine.currentStep = engine.getStepCount() - 1;
-        }
-
-        if (processor.sequencerRunning)
-            processor.sequencerPower = true;
+        processor.applyRunKey (button->getToggleState());
     }
 
     for (int drum = 0; drum < numDrums; ++drum)

@@ -28,6 +28,10 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** setStateInformation() for the formats whose hosts hear whether the state was taken:
+        false when the chunk was ignored as a whole (empty, damaged, not ours). */
+    virtual bool restoreStateInformation (const void* data, int sizeInBytes) = 0;
+
     // Read by the audio thread once per block, written by whoever sets "Bypass".
     std::atomic<bool> bypass { false };
 

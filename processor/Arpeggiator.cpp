@@ -34,18 +34,19 @@ void Arpeggiator::setTempo (double bpm, double stepFactor, double sampleRate)
     lastTempo = bpm;
     lastStepFactor = stepFactor;
     lastSampleRate = sampleRate;
-    samplesPerStep = 240000.0 / bpm * stepFactor * (sampleRate / 1000.0);
+    samplesPerStep.store (240000.0 / bpm * stepFactor * (sampleRate / 1000.0), std::memory_order_relaxed);
 }
 
 void Arpeggiator::resetPosition()
 {
-    sampleCounter = samplesPerStep;
+    sampleCounter.store (samplesPerStep.load (std::memory_order_relaxed), std::memory_order_relaxed);
     currentStep.store (getStepCount() - 1, std::memory_order_relaxed);
 }
 
 void Arpeggiator::syncToPosition (double ppq)
 {
     const auto count = getStepCount();
+    const auto stepLength = samplesPerStep.load (std::memory_order_relaxed);
     const auto stepsPerQuarter = 0.25 / lastStepFactor;
     const auto s = stepsPerQuarter * ppq;
 
@@ -54,7 +55,7 @@ void Arpeggiator::syncToPosition (double ppq)
         // Pre-roll: nothing plays before 0; the counter is placed so that the step boundary
         // falls exactly where the position crosses 0, and step 0 begins there.
         currentStep.store (count - 1, std::memory_order_relaxed);
-        sampleCounter = samplesPerStep * (1.0 + s);
+        sampleCounter.store (stepLength * (1.0 + s), std::memory_order_relaxed);
         stepPending = false;
         lastPosition = ppq;
         restartPending = false;
@@ -83,7 +84,7 @@ void Arpeggiator::syncToPosition (double ppq)
         fraction = 0.0;
     }
 
-    sampleCounter = samplesPerStep * fraction;
+    sampleCounter.store (stepLength * fraction, std::memory_order_relaxed);
 
     const auto step = (int) std::fmod (whole, (double) count);
 
@@ -112,15 +113,20 @@ void Arpeggiator::process (juce::MidiBuffer& midi, int numSamples)
 
     midi.clear();
 
+    const auto stepLength = samplesPerStep.load (std::memory_order_relaxed);
+    const auto counterAtStart = sampleCounter.load (std::memory_order_relaxed);
+    auto counter = counterAtStart;
+    auto step = currentStep.load (std::memory_order_relaxed);
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (stepPending)
         {
-            const auto step = juce::jlimit (0, maxSteps - 1, currentStep.load (std::memory_order_relaxed));
+            const auto column = juce::jlimit (0, maxSteps - 1, step);
 
             for (int r = 0; r < numRows; ++r)
             {
-                if (! getStep (r, step))
+                if (! getStep (r, column))
                     continue;
 
                 const auto note = notes[(size_t) r].load (std::memory_order_relaxed);
@@ -153,31 +159,30 @@ void Arpeggiator::process (juce::MidiBuffer& midi, int numSamples)
             noteOffState = 0;
         }
 
-        sampleCounter += 1.0;
+        counter += 1.0;
 
-        if (sampleCounter >= samplesPerStep)
+        if (counter >= stepLength)
         {
-            auto step = currentStep.load (std::memory_order_relaxed) + 1;
-
-            if (step >= getStepCount())
+            if (++step >= getStepCount())
             {
                 step = 0;
-                currentStep.store (step, std::memory_order_relaxed);
                 startCycle();
-            }
-            else
-            {
-                currentStep.store (step, std::memory_order_relaxed);
             }
 
             stepPending = true;
-            sampleCounter -= samplesPerStep;
+            counter -= stepLength;
         }
-        else if (noteOffState == 1 && sampleCounter >= samplesPerStep * 0.5)
+        else if (noteOffState == 1 && counter >= stepLength * 0.5)
         {
             noteOffState = 2;
         }
     }
+
+    // The window's run key may have rewound the position during the block: its rewind wins.
+    auto expected = counterAtStart;
+
+    if (sampleCounter.compare_exchange_strong (expected, counter, std::memory_order_relaxed))
+        currentStep.store (step, std::memory_order_relaxed);
 }
 
 void Arpeggiator::startCycle()

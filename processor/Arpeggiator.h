@@ -30,7 +30,8 @@ public:
         step there plays at the next sample, whichever step was playing before. */
     void wrapToPosition (double ppq);
 
-    /** The next processed sample completes the last step and starts the cycle at step 0. */
+    /** The next processed sample completes the last step and starts the cycle at step 0.
+        Audio thread, or the window's run key on the message thread. */
     void resetPosition();
 
     /** Writes this block's notes into midi (emptied first); nothing when not running. */
@@ -55,8 +56,11 @@ public:
 
     double lastPosition = 0.0;
     int noteOffState = 0;
-    double samplesPerStep = 22050.0;
-    double sampleCounter = 0.0;
+
+    // The play position: the audio thread advances it, the window's run key rewinds it and
+    // polls it. process() keeps it in locals for the block.
+    std::atomic<double> samplesPerStep { 22050.0 };
+    std::atomic<double> sampleCounter { 0.0 };
     std::atomic<int> stepCount { maxSteps };
     std::atomic<int> currentStep { 0 };
     double lastTempo = 0.0, lastStepFactor = 0.125, lastSampleRate = 42.0;

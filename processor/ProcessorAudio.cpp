@@ -257,6 +257,19 @@ void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, d
     }
 }
 
+void QX41AudioProcessor::applyRunKey (bool shouldRun)
+{
+    sequencerRunning = shouldRun;
+    startedByKey = false;
+    hostIndependent = true;
+
+    if (arpReset.load (std::memory_order_relaxed))
+        arpeggiator.resetPosition();
+
+    if (shouldRun)
+        sequencerPower = true;
+}
+
 void QX41AudioProcessor::stopSequencer()
 {
     if (arpReset.load (std::memory_order_relaxed))

@@ -284,15 +284,20 @@ void QX41AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QX41AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreStateInformation (data, sizeInBytes);
+}
+
+bool QX41AudioProcessor::restoreStateInformation (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
+        return false;
 
     auto element = xmlFromChunk (data, sizeInBytes);
 
     // Anything that is not our own element (another product's chunk, garbage) is ignored
     // as a whole, so a project never ends up with half a state.
     if (! applySettingsXml (element.get(), false))
-        return;
+        return false;
 
     setCurrentPreset (element->getStringAttribute ("Preset"));
 
@@ -301,6 +306,7 @@ void QX41AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     lockedParameters.addTokens (lockText, "|", "");
     lockedParameters.removeEmptyStrings();
     parameterLockText = lockText;
+    return true;
 }
 
 juce::String QX41AudioProcessor::createClipboardText()

@@ -70,6 +70,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool restoreStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -130,6 +131,11 @@ public:
 
     juce::String getCurrentPreset() const;
     void setCurrentPreset (const juce::String& path);
+
+    /** What the window's run key does when it turns on or off: the sequencer runs on its own
+        clock, or stops; with "reset at every start" it is placed just before step 0.
+        Message thread. */
+    void applyRunKey (bool shouldRun);
 
     /** Step length in bars for a rate index and triplet flag; unchanged for invalid pairs. */
     static double stepFactorFor (int rate, bool isTriplet, double current) noexcept;

@@ -29,6 +29,40 @@ int ClapOutgoingQueue::takeAll (std::array<Event, (size_t) capacity>& out) noexc
     return taken;
 }
 
+void ClapOutgoingQueue::discardValues() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    // Oldest first: a gesture whose begin and end are both queued turns into values, which
+    // go with the rest. (A parameter id past the capacity keeps its gestures whole.)
+    nextGestureEvent.fill (-1);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& e = events[(size_t) i];
+
+        if (e.kind == Kind::value || e.parameter >= (std::uint32_t) capacity)
+            continue;
+
+        auto& openBegin = nextGestureEvent[e.parameter];
+
+        if (e.kind == Kind::gestureBegin)
+        {
+            openBegin = i;
+        }
+        else if (openBegin >= 0)
+        {
+            events[(size_t) openBegin].kind = Kind::value;
+            e.kind = Kind::value;
+            openBegin = -1;
+        }
+    }
+
+    count = (int) (std::remove_if (events.begin(), events.begin() + count,
+                                   [] (const Event& e) { return e.kind == Kind::value; })
+                   - events.begin());
+}
+
 bool ClapOutgoingQueue::makeRoomFor (const Event& event) noexcept
 {
     // The newest value of a parameter replaces its latest queued one.

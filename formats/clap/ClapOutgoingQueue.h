@@ -40,14 +40,20 @@ public:
         the next call). For the sending thread only. */
     int takeAll (std::array<Event, (size_t) capacity>& out) noexcept;
 
+    /** Drops the queued values, and the gestures that begin and end within the queue; keeps
+        the end of a gesture whose begin went out already and the begin of one whose end is
+        still to come. After a state load: what was queued no longer holds, and the host is
+        left with no gesture open and none ended that it never saw begin. */
+    void discardValues() noexcept;
+
 private:
     bool makeRoomFor (const Event& event) noexcept;
     void removeAt (int index) noexcept;
 
     juce::SpinLock lock;
 
-    // Under the lock: the queue, and per parameter (ids below the capacity) what a scan from
-    // the newest event back has met so far.
+    // Under the lock: the queue, and per parameter (ids below the capacity) what a scan of
+    // the queue has met so far (makeRoomFor() and discardValues()).
     std::array<Event, (size_t) capacity> events {};
     int count = 0;
     std::array<bool, (size_t) capacity> laterValueSeen {};

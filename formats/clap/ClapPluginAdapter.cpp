@@ -1,6 +1,7 @@
 #include "ClapPluginAdapter.h"
 
 #include "BlockTimeline.h"
+#include "MarlithProcessor.h"
 #include "ModuleIdentity.h"
 
 #include <algorithm>
@@ -423,6 +424,12 @@ clap_process_status PluginAdapter::process (const clap_process_t* p)
     if (p == nullptr || ! active)
         return CLAP_PROCESS_ERROR;
 
+    // As in the other formats, a block waits for a state that is being saved or applied on
+    // the main thread: a block that ran in the middle of a load would re-roll random rows
+    // into the steps just loaded, and send events queued before it. Waiting rather than
+    // skipping the block: a save or a load holds the lock for well under a millisecond, and
+    // a skipped block would leave a gap in the sound at every save a host makes in playback.
+    const juce::ScopedLock sl (processor->getCallbackLock());
     const ScopedThreadSlot audioThread (processThread);
     const juce::ScopedNoDenormals noDenormals;
 
@@ -525,8 +532,8 @@ void PluginAdapter::renderSubBlock (uint32_t start, uint32_t end)
     playHead.setBlockStart (start);
     blockBuffer.setDataToReferTo (channelPointers.data(), numOutputChannels, (int) start, (int) (end - start));
 
-    // The processor's own locks guard what it shares with other threads; its callback lock is
-    // left to the processor. While it has suspended itself, the block stays silent.
+    // Under the callback lock (see process()). While the processor has suspended itself, the
+    // block stays silent.
     if (processor->isSuspended())
         blockBuffer.clear();
     else
@@ -892,10 +899,27 @@ bool PluginAdapter::loadState (const clap_istream_t* stream)
     if (state.getDataSize() == 0)
         return false;
 
+    bool restored = true;
+
     {
+        // No block runs while the state goes in (process() takes the same lock), so the
+        // events queued before the load cannot reach the host after it.
+        const juce::ScopedLock sl (processor->getCallbackLock());
         const ScopedThreadSlot applying (applyingOnMainThread);
-        processor->setStateInformation (state.getData(), (int) state.getDataSize());
+
+        if (auto* ours = dynamic_cast<MarlithProcessor*> (processor.get()))
+            restored = ours->restoreStateInformation (state.getData(), (int) state.getDataSize());
+        else
+            processor->setStateInformation (state.getData(), (int) state.getDataSize());
+
+        // The values queued before the load are ones the plug-in no longer holds.
+        if (restored)
+            outgoing.discardValues();
     }
+
+    // A chunk that was ignored is refused, so that the host can say so.
+    if (! restored)
+        return false;
 
     // The host reads the parameters again once this call has returned.
     requestMainThreadWork (parameterValuesChanged);
@@ -1056,7 +1080,8 @@ bool PluginAdapter::parameterTextToValue (clap_id id, const char* display, doubl
 
 void PluginAdapter::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out)
 {
-    // [active ? audio-thread : main-thread]
+    // [active ? audio-thread : main-thread]; apart from a state load, as process() is.
+    const juce::ScopedLock sl (processor->getCallbackLock());
     const ScopedThreadSlot flushThread (processThread);
     auto& applyingSlot = active ? applyingOnAudioThread : applyingOnMainThread;
 

@@ -194,3 +194,80 @@ TEST (ClapOutgoingQueue, ThreadsPushingWhileTheHostTakesLoseNothingThatMatters)
         EXPECT_EQ (host.parameters[parameter].value, (double) (19984 + parameter % 16)) << parameter;
     }
 }
+
+TEST (ClapOutgoingQueue, AStateLoadDropsWhatWasQueuedAndLeavesNoGestureOpen)
+{
+    // Events the host took before the load, events still queued at the load, and events of a
+    // drag that goes on after it; then what reaches the host after the load.
+    using Events = std::vector<ClapOutgoingQueue::Event>;
+    constexpr std::uint32_t cutoff = 25;
+
+    Events presetPicked;
+
+    for (std::uint32_t p = 0; p < 30; ++p)
+        presetPicked.insert (presetPicked.end(), { { Kind::gestureBegin, p, 0.0 }, { Kind::value, p, 0.5 }, { Kind::gestureEnd, p, 0.0 } });
+
+    presetPicked.insert (presetPicked.end(), { { Kind::value, 30, 0.71 }, { Kind::value, 31, 0.0 } });
+
+    struct Case { const char* what; Events sent, queued, after, expected; };
+    const Case cases[] {
+        { "a whole knob drag", {}, { { Kind::gestureBegin, cutoff, 0 }, { Kind::value, cutoff, 0.25 }, { Kind::gestureEnd, cutoff, 0 } }, {}, {} },
+        { "a preset picked in the window", {}, presetPicked, {}, {} },
+        { "values alone", {}, { { Kind::value, 3, 0.1 }, { Kind::value, 7, 0.2 }, { Kind::value, 3, 0.3 } }, {}, {} },
+        { "a drag whose begin went out",
+          { { Kind::gestureBegin, cutoff, 0 }, { Kind::value, cutoff, 0.3 } },
+          { { Kind::value, cutoff, 0.25 }, { Kind::gestureEnd, cutoff, 0 } }, {},
+          { { Kind::gestureEnd, cutoff, 0 } } },
+        { "a drag that goes on after the load", {},
+          { { Kind::gestureBegin, cutoff, 0 }, { Kind::value, cutoff, 0.25 } },
+          { { Kind::value, cutoff, 0.4 }, { Kind::gestureEnd, cutoff, 0 } },
+          { { Kind::gestureBegin, cutoff, 0 }, { Kind::value, cutoff, 0.4 }, { Kind::gestureEnd, cutoff, 0 } } },
+        { "one drag ends and the next begins",
+          { { Kind::gestureBegin, cutoff, 0 } },
+          { { Kind::value, cutoff, 0.2 }, { Kind::gestureEnd, cutoff, 0 }, { Kind::gestureBegin, cutoff, 0 }, { Kind::value, cutoff, 0.3 } },
+          { { Kind::gestureEnd, cutoff, 0 } },
+          { { Kind::gestureEnd, cutoff, 0 }, { Kind::gestureBegin, cutoff, 0 }, { Kind::gestureEnd, cutoff, 0 } } },
+        { "three knobs at once",
+          { { Kind::gestureBegin, 3, 0 } },
+          { { Kind::value, 3, 0.1 }, { Kind::gestureBegin, 7, 0 }, { Kind::value, 7, 0.2 }, { Kind::gestureEnd, 7, 0 },
+            { Kind::gestureEnd, 3, 0 }, { Kind::gestureBegin, 8, 0 } },
+          { { Kind::value, 8, 0.9 }, { Kind::gestureEnd, 8, 0 } },
+          { { Kind::gestureEnd, 3, 0 }, { Kind::gestureBegin, 8, 0 }, { Kind::value, 8, 0.9 }, { Kind::gestureEnd, 8, 0 } } },
+    };
+
+    auto pushAll = [] (ClapOutgoingQueue& queue, const Events& events)
+    {
+        for (const auto& e : events)
+            queue.push (e.kind, e.parameter, e.value);
+    };
+
+    for (const auto& c : cases)
+    {
+        ClapOutgoingQueue queue;
+        HostView host;
+
+        pushAll (queue, c.sent);
+        host.receive (takeAll (queue));
+
+        pushAll (queue, c.queued);
+        queue.discardValues();
+        pushAll (queue, c.after);
+
+        const auto out = takeAll (queue);
+        host.receive (out);
+
+        ASSERT_EQ (out.size(), c.expected.size()) << c.what;
+
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            EXPECT_EQ (out[i].kind, c.expected[i].kind) << c.what << ", event " << i;
+            EXPECT_EQ (out[i].parameter, c.expected[i].parameter) << c.what << ", event " << i;
+            EXPECT_EQ (out[i].value, c.expected[i].value) << c.what << ", event " << i;
+        }
+
+        EXPECT_TRUE (host.problems.empty()) << c.what << ": " << (host.problems.empty() ? "" : host.problems.begin()->first);
+
+        for (const auto& [parameter, state] : host.parameters)
+            EXPECT_FALSE (state.open) << c.what << ": parameter " << parameter << " left in a gesture";
+    }
+}

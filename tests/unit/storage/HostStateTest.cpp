@@ -202,6 +202,7 @@ TEST (HostState, DataThatIsNotOneOfOurStatesChangesNothing)
 
     for (const auto& [what, blob] : blobs)
     {
+        EXPECT_FALSE (p->restoreStateInformation (blob.getData(), (int) blob.getSize())) << what << " reported as restored";
         restore (*p, blob);
         EXPECT_EQ (differenceBetween (before, observe (*p)), "") << what;
     }
@@ -209,10 +210,12 @@ TEST (HostState, DataThatIsNotOneOfOurStatesChangesNothing)
     for (int size = 0; size <= 8; ++size)
     {
         const auto chunk = stateOf (*p);
+        EXPECT_FALSE (p->restoreStateInformation (chunk.getData(), size)) << "first " << size << " bytes reported as restored";
         p->setStateInformation (chunk.getData(), size);
         EXPECT_EQ (differenceBetween (before, observe (*p)), "") << "first " << size << " bytes";
     }
 
+    EXPECT_FALSE (p->restoreStateInformation (nullptr, 1000));
     p->setStateInformation (nullptr, 1000);
     EXPECT_EQ (differenceBetween (before, observe (*p)), "") << "no data";
 
