@@ -72,6 +72,6 @@ void QX41ProcessorEditor::resized()
 
 void QX41ProcessorEditor::timerCallback()
 {
-    processor.saveGlobalSettings();
+    processor.saveGlobalSettings (QX41AudioProcessor::windowSizeKey);
     stopTimer();
 }
