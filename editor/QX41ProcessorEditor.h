@@ -8,8 +8,8 @@ class QX41AudioProcessor;
 class QX41PluginWindow;
 
 /** The plug-in's editor: a resizable frame of fixed aspect that shows the main window, laid
-    out at 912 x 672, scaled to the editor's size, and saves the scale (that key alone) shortly
-    after a resize. */
+    out at 912 x 672, scaled to the editor's size, and saves the scale (that key alone) once the
+    size has stayed put for the save delay. */
 class QX41ProcessorEditor : public juce::AudioProcessorEditor,
                             private juce::Timer
 {
