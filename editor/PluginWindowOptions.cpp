@@ -31,8 +31,8 @@ void QX41PluginWindow::showOptionsMenu()
     optionsMenu.addItem ("Settings", [this] { fillSettingsWindow(); });
     optionsMenu.addItem ("Filter", true, processor.filterOn.load(), [this]
     {
+        // The switch belongs to the host state and the presets; no settings key changes.
         processor.filterOn = ! processor.filterOn.load();
-        processor.saveGlobalSettings();
     });
     optionsMenu.addSeparator();
 
@@ -46,9 +46,7 @@ void QX41PluginWindow::showOptionsMenu()
     const auto notificationsOn = settings.getGlobalBool (notificationsKey.restore(), true);
     optionsMenu.addItem (notificationsItem.restore(), true, notificationsOn, [this, notificationsOn]
     {
-        settings.loadGlobalSettings();
-        settings.setGlobalInt (notificationsKey.restore(), notificationsOn ? 0 : 1);
-        settings.saveGlobalSettings();
+        settings.changeGlobalSettings ([this, notificationsOn] { settings.setGlobalInt (notificationsKey.restore(), notificationsOn ? 0 : 1); });
     });
     optionsMenu.addItem (leftHandedItem.restore(), true, processor.leftHandedMouse, [this] { toggleLeftHandedMouse(); });
     optionsMenu.addSeparator();
@@ -56,16 +54,16 @@ void QX41PluginWindow::showOptionsMenu()
     processor.guiAcceleration = settings.getGlobalBool (accelerationKey.restore(), false);
     optionsMenu.addItem (accelerationItem.restore(), true, processor.guiAcceleration, [this] { toggleGuiAcceleration(); });
 
-    const auto toneMenuFor = [this] (float current, float MarlithProcessor::* member)
+    const auto toneMenuFor = [this] (float current, float MarlithProcessor::* member, int key)
     {
         juce::PopupMenu menu;
 
         for (const auto& step : toneSteps)
         {
-            menu.addItem (step.label, true, step.value == current, [this, member, value = step.value]
+            menu.addItem (step.label, true, step.value == current, [this, member, key, value = step.value]
             {
                 processor.*member = value;
-                processor.saveGlobalSettings();
+                processor.saveGlobalSettings (key);
                 applyBrightnessAndContrast();
             });
         }
@@ -74,14 +72,14 @@ void QX41PluginWindow::showOptionsMenu()
     };
 
     juce::PopupMenu tone;
-    tone.addSubMenu (brightnessMenu.restore(), toneMenuFor (processor.brightness, &MarlithProcessor::brightness));
-    tone.addSubMenu (contrastMenu.restore(), toneMenuFor (processor.contrast, &MarlithProcessor::contrast));
+    tone.addSubMenu (brightnessMenu.restore(), toneMenuFor (processor.brightness, &MarlithProcessor::brightness, QX41AudioProcessor::brightnessKey));
+    tone.addSubMenu (contrastMenu.restore(), toneMenuFor (processor.contrast, &MarlithProcessor::contrast, QX41AudioProcessor::contrastKey));
     tone.addSeparator();
     tone.addItem ("Reset", [this]
     {
         processor.brightness = 0.0f;
         processor.contrast = 0.0f;
-        processor.saveGlobalSettings();
+        processor.saveGlobalSettings (QX41AudioProcessor::toneKeys);
         applyBrightnessAndContrast();
     });
     optionsMenu.addSubMenu (toneMenu.restore(), tone);
@@ -102,15 +100,13 @@ void QX41PluginWindow::setWindowScale (double scale)
 {
     processor.windowScale = scale;
     editor.setBounds (editor.getX(), editor.getY(), (int) (layout::designWidth * scale), (int) (layout::designHeight * scale));
-    processor.saveGlobalSettings();
+    processor.saveGlobalSettings (QX41AudioProcessor::windowSizeKey);
 }
 
 void QX41PluginWindow::toggleLeftHandedMouse()
 {
-    settings.loadGlobalSettings();
     processor.leftHandedMouse = ! processor.leftHandedMouse;
-    settings.setGlobalInt (ProductTexts::leftHandedKey.restore(), processor.leftHandedMouse ? 1 : 0);
-    settings.saveGlobalSettings();
+    settings.changeGlobalSettings ([this] { settings.setGlobalInt (ProductTexts::leftHandedKey.restore(), processor.leftHandedMouse ? 1 : 0); });
 
     for (auto* knob : knobList)
         knob->swapMouseButtons = processor.leftHandedMouse;
@@ -122,9 +118,7 @@ void QX41PluginWindow::toggleLeftHandedMouse()
 void QX41PluginWindow::toggleGuiAcceleration()
 {
     processor.guiAcceleration = ! processor.guiAcceleration;
-    settings.loadGlobalSettings();
-    settings.setGlobalInt (ProductTexts::accelerationKey.restore(), processor.guiAcceleration ? 1 : 0);
-    settings.saveGlobalSettings();
+    settings.changeGlobalSettings ([this] { settings.setGlobalInt (ProductTexts::accelerationKey.restore(), processor.guiAcceleration ? 1 : 0); });
 
     if (processor.guiAcceleration)
         openGLContext.attachTo (*getTopLevelComponent());
@@ -172,5 +166,5 @@ void QX41PluginWindow::applySettingsWindow()
     processor.setOneShot (dialog.oneShotButton->getToggleState());
     processor.setVelocityEnabled (dialog.velocityButton->getToggleState() ? 1.0 : 0.0);
     processor.setDynamicMode (dialog.softButton->getToggleState() ? 2 : dialog.linearButton->getToggleState() ? 0 : 1);
-    processor.saveGlobalSettings();
+    processor.saveGlobalSettings (QX41AudioProcessor::playOptionKeys);
 }

@@ -65,13 +65,12 @@ void QX41ProcessorEditor::resized()
     window->setTransform (juce::AffineTransform::scale ((float) scale));
     window->setBounds (0, 0, window->getWidth(), window->getHeight());
 
-    // A running timer is left alone: during a drag the save follows the first change.
-    if (! isTimerRunning())
-        startTimer (saveDelayMilliseconds);
+    // Every change starts the delay again: a drag of the corner saves once, after its last change.
+    startTimer (saveDelayMilliseconds);
 }
 
 void QX41ProcessorEditor::timerCallback()
 {
-    processor.saveGlobalSettings();
+    processor.saveGlobalSettings (QX41AudioProcessor::windowSizeKey);
     stopTimer();
 }

@@ -8,7 +8,8 @@ class QX41AudioProcessor;
 class QX41PluginWindow;
 
 /** The plug-in's editor: a resizable frame of fixed aspect that shows the main window, laid
-    out at 912 x 672, scaled to the editor's size, and saves the scale shortly after a resize. */
+    out at 912 x 672, scaled to the editor's size, and saves the scale (that key alone) once the
+    size has stayed put for the save delay. */
 class QX41ProcessorEditor : public juce::AudioProcessorEditor,
                             private juce::Timer
 {
@@ -24,6 +25,9 @@ public:
     void resized() override;
 
     QX41PluginWindow* getWindow() const noexcept   { return window.get(); }
+
+    /** The delayed save's timer, so that tests can watch it and run its callback without waiting. */
+    juce::Timer& getSaveTimer() noexcept   { return *this; }
 
     /** The editor's and the main window's fill. */
     static void paintBackground (juce::Graphics&);

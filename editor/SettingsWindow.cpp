@@ -252,23 +252,23 @@ void SettingsWindow::updateCurveButtons()
 
 bool SettingsWindow::saveSettings()
 {
-    settings.loadProductSettings();
+    // Only the dialog's own keys: the window size and tone in the file stay as saved.
+    return settings.changeProductSettings ([this]
+    {
+        static const char* const drumKeys[numDrums] { "KickNote", "SnareNote", "HiHat1Note", "HiHat2Note", "CymbalNote" };
 
-    static const char* const drumKeys[numDrums] { "KickNote", "SnareNote", "HiHat1Note", "HiHat2Note", "CymbalNote" };
+        for (int i = 0; i < numDrums; ++i)
+            settings.setProductInt (drumKeys[i], drumNotes[(size_t) i]);
 
-    for (int i = 0; i < numDrums; ++i)
-        settings.setProductInt (drumKeys[i], drumNotes[(size_t) i]);
-
-    settings.setProductInt ("StartNote", startNote);
-    settings.setProductInt ("StopNote", stopNote);
-    settings.setProductInt ("StartWithKey", isOn (startWithKeyButton) ? 1 : 0);
-    settings.setProductInt ("DetectNoteOff", isOn (detectNoteOffButton) ? 1 : 0);
-    settings.setProductInt ("ArpReset", isOn (arpResetButton) ? 1 : 0);
-    settings.setProductInt ("Velocity", isOn (velocityButton) ? 1 : 0);
-    settings.setProductInt ("Dynamic", isOn (softButton) ? 2 : isOn (linearButton) ? 0 : 1);
-    settings.setProductInt ("OneShot", isOn (oneShotButton) ? 1 : 0);
-
-    return settings.saveProductSettings();
+        settings.setProductInt ("StartNote", startNote);
+        settings.setProductInt ("StopNote", stopNote);
+        settings.setProductInt ("StartWithKey", isOn (startWithKeyButton) ? 1 : 0);
+        settings.setProductInt ("DetectNoteOff", isOn (detectNoteOffButton) ? 1 : 0);
+        settings.setProductInt ("ArpReset", isOn (arpResetButton) ? 1 : 0);
+        settings.setProductInt ("Velocity", isOn (velocityButton) ? 1 : 0);
+        settings.setProductInt ("Dynamic", isOn (softButton) ? 2 : isOn (linearButton) ? 0 : 1);
+        settings.setProductInt ("OneShot", isOn (oneShotButton) ? 1 : 0);
+    });
 }
 
 void SettingsWindow::setValues (const Values& values)

@@ -221,3 +221,17 @@ bool MarlithSettingsStore::saveProductSettings()
 
     return productSettings != nullptr && writeSettingsFile (*productSettings, getProductSettingsFile());
 }
+
+void MarlithSettingsStore::changeGlobalSettings (const std::function<void()>& setKeys)
+{
+    loadGlobalSettings();
+    setKeys();
+    saveGlobalSettings();
+}
+
+bool MarlithSettingsStore::changeProductSettings (const std::function<void()>& setKeys)
+{
+    loadProductSettings();
+    setKeys();
+    return saveProductSettings();
+}

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 /** Knows where the product keeps its data and holds the company-wide and per-product
@@ -39,6 +40,13 @@ public:
     void setProductInt (const juce::String& key, int value);
     void setProductDouble (const juce::String& key, double value);
     bool saveProductSettings();
+
+    /** The way an owner changes settings: loads the file afresh, so that the tree holds what
+        other instances have saved meanwhile, lets setKeys set the keys that the owner's action
+        changed, and saves. Every other key keeps what is on disk: a save never writes back
+        values this instance merely read earlier. The product version returns the save result. */
+    void changeGlobalSettings (const std::function<void()>& setKeys);
+    bool changeProductSettings (const std::function<void()>& setKeys);
 
     /** Follows a symbolic link, creates the folder when missing and returns its full path. */
     static juce::String ensureFolder (const juce::File& folder);

@@ -49,27 +49,38 @@ void QX41AudioProcessor::applyGlobalSettings()
         sharedImages->setBrightnessAndContrast (brightness, contrast, nullptr);
 }
 
-bool QX41AudioProcessor::saveGlobalSettings()
+bool QX41AudioProcessor::saveGlobalSettings (int keys)
 {
-    settingsStore.loadProductSettings();
+    // Every other instance keeps its own copy of these values, read when it started; writing
+    // only the keys an action changed keeps it from saving its stale copy over the others'.
+    return settingsStore.changeProductSettings ([this, keys]
+    {
+        auto& store = settingsStore;
 
-    settingsStore.setProductDouble ("WindowSize", juce::jlimit (0.5, 2.0, windowScale));
+        if ((keys & windowSizeKey) != 0)
+            store.setProductDouble ("WindowSize", juce::jlimit (0.5, 2.0, windowScale));
 
-    for (int d = 0; d < numDrums; ++d)
-        settingsStore.setProductInt (juce::String (ParameterTable::drumStems[(size_t) d]) + "Note", noteMap[(size_t) d].load());
+        if ((keys & playOptionKeys) != 0)
+        {
+            for (int d = 0; d < numDrums; ++d)
+                store.setProductInt (juce::String (ParameterTable::drumStems[(size_t) d]) + "Note", noteMap[(size_t) d].load());
 
-    settingsStore.setProductInt ("StartNote", sequencerStartNote.load());
-    settingsStore.setProductInt ("StopNote", sequencerStopNote.load());
-    settingsStore.setProductInt ("StartWithKey", startWithKey.load() ? 1 : 0);
-    settingsStore.setProductInt ("DetectNoteOff", detectNoteOff.load() ? 1 : 0);
-    settingsStore.setProductInt ("ArpReset", arpReset.load() ? 1 : 0);
-    settingsStore.setProductInt ("Velocity", velocityEnabled.load() ? 1 : 0);
-    settingsStore.setProductInt ("Dynamic", dynamicMode.load());
-    settingsStore.setProductInt ("OneShot", oneShot.load() ? 1 : 0);
-    settingsStore.setProductDouble ("Brightness", brightness);
-    settingsStore.setProductDouble ("Contrast", contrast);
+            store.setProductInt ("StartNote", sequencerStartNote.load());
+            store.setProductInt ("StopNote", sequencerStopNote.load());
+            store.setProductInt ("StartWithKey", startWithKey.load() ? 1 : 0);
+            store.setProductInt ("DetectNoteOff", detectNoteOff.load() ? 1 : 0);
+            store.setProductInt ("ArpReset", arpReset.load() ? 1 : 0);
+            store.setProductInt ("Velocity", velocityEnabled.load() ? 1 : 0);
+            store.setProductInt ("Dynamic", dynamicMode.load());
+            store.setProductInt ("OneShot", oneShot.load() ? 1 : 0);
+        }
 
-    return settingsStore.saveProductSettings();
+        if ((keys & brightnessKey) != 0)
+            store.setProductDouble ("Brightness", brightness);
+
+        if ((keys & contrastKey) != 0)
+            store.setProductDouble ("Contrast", contrast);
+    });
 }
 
 void QX41AudioProcessor::setVelocityEnabled (double newValue)

@@ -39,6 +39,18 @@ public:
         compressorIndex = 29, masterGainIndex = 30, bypassIndex = 31
     };
 
+    /** The product settings keys in the groups that the editor's actions own, to say which
+        of them a save writes. */
+    enum ProductSettingsKeys
+    {
+        windowSizeKey   = 1 << 0,   // "WindowSize"
+        playOptionKeys  = 1 << 1,   // the settings dialog's: note map, sequencer keys and switches, play modes
+        brightnessKey   = 1 << 2,
+        contrastKey     = 1 << 3,
+        toneKeys        = brightnessKey | contrastKey,
+        allProductSettingsKeys = windowSizeKey | playOptionKeys | toneKeys
+    };
+
     /** A host parameter whose value maps straight into the DSP object it drives. */
     class MarlithParameter : public VeldrimarkMarlith::MarlithParameterBase
     {
@@ -88,7 +100,12 @@ public:
     void loadDrumSample();
 
     void applyGlobalSettings();
-    bool saveGlobalSettings();
+
+    /** Writes the given groups of keys (ProductSettingsKeys) from this instance over the product
+        settings file as it is on disk now and saves it; keys outside the groups keep whatever
+        another instance saved. True when the file was written. */
+    bool saveGlobalSettings (int keys = allProductSettingsKeys);
+
     void setVelocityEnabled (double value);
     void setDynamicMode (int mode);
     void setOneShot (bool value);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -78,6 +79,28 @@ namespace
     {
         return juce::File (processor.settingsStore.getProductSettingsFile());
     }
+
+    /** Calls back from the message thread's timer queue, the queue the editor's save timer is
+        in: a call started after the editor's timer with the same or a longer period runs after
+        that timer would have, however late a busy machine delivers them. */
+    struct QueuedCalls : juce::Timer
+    {
+        QueuedCalls (int periodMilliseconds, std::function<void()> callback) : call (std::move (callback))
+        {
+            startTimer (periodMilliseconds);
+        }
+
+        ~QueuedCalls() override   { stopTimer(); }
+
+        void timerCallback() override
+        {
+            ++calls;
+            call();
+        }
+
+        std::function<void()> call;
+        int calls = 0;
+    };
 }
 
 //==============================================================================
@@ -127,6 +150,73 @@ TEST (EditorShell, SavesTheSettingsOnceAboutOneAndAHalfSecondsAfterOpening)
 
     qx41test::pumpMessages (1800);
     EXPECT_FALSE (file.existsAsFile()) << "saved a second time without a resize (" << written.toString (true, true) << ")";
+}
+
+TEST (EditorShell, AContinuousResizeSavesOnceAfterItsLastChange)
+{
+    OpenEditor open;
+    auto& saveTimer = open.editor->getSaveTimer();
+    const auto file = productSettingsFile (open.processor);
+
+    // The opening's save first, so that only the resizes are left to save.
+    ASSERT_TRUE (saveTimer.isTimerRunning());
+    saveTimer.timerCallback();
+    ASSERT_FALSE (saveTimer.isTimerRunning());
+    ASSERT_TRUE (file.deleteFile());
+
+    // A drag of the corner twice as long as the delay, one size change every 100 ms. Each
+    // step comes from the timer queue, so a save timer restarted by one step is due after the
+    // next step, however busy the machine.
+    constexpr int steps = 2 * QX41ProcessorEditor::saveDelayMilliseconds / 100;
+    int step = 0;
+    bool savedDuringTheDrag = false;
+
+    QueuedCalls drag (100, [&]
+    {
+        savedDuringTheDrag = savedDuringTheDrag || file.exists();
+
+        if (step == steps)
+            return;
+
+        ++step;
+        const auto width = layout::designWidth + 4 * step;
+        open.editor->setSize (width, width * layout::designHeight / layout::designWidth);
+        EXPECT_TRUE (saveTimer.isTimerRunning());
+        EXPECT_EQ (saveTimer.getTimerInterval(), QX41ProcessorEditor::saveDelayMilliseconds);
+    });
+
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return drag.calls > steps; }, 60000));
+    drag.stopTimer();
+    EXPECT_FALSE (savedDuringTheDrag) << "saved while the resize went on";
+    ASSERT_TRUE (saveTimer.isTimerRunning()) << "no save pending after the last change";
+
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 20000)) << "the last change was never saved";
+    MarlithSettingsStore stored;
+    EXPECT_DOUBLE_EQ (stored.getProductDouble ("WindowSize", 0.0), (layout::designWidth + 4 * steps) / (double) layout::designWidth);
+    EXPECT_FALSE (saveTimer.isTimerRunning()) << "another save is pending without a resize";
+}
+
+TEST (EditorShell, ClosingWithinTheDelayDropsThePendingSave)
+{
+    OpenEditor open;
+    const auto file = productSettingsFile (open.processor);
+    open.editor->getSaveTimer().timerCallback();
+    ASSERT_TRUE (file.deleteFile());
+
+    open.editor->setSize (1140, 840);
+    ASSERT_TRUE (open.editor->getSaveTimer().isTimerRunning());
+
+    // Queued behind the pending save: once this has run, the save would have run too.
+    QueuedCalls afterTheSave (QX41ProcessorEditor::saveDelayMilliseconds, [] {});
+    open.editor.reset();
+    EXPECT_FALSE (file.exists()) << "closing saved";
+
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return afterTheSave.calls > 0; }, 20000));
+    EXPECT_FALSE (file.exists()) << "the dropped save ran after the editor closed";
+
+    // The scale lives on in the processor: the next editor opens at the new size.
+    open.editor.reset (dynamic_cast<QX41ProcessorEditor*> (open.processor.createEditorIfNeeded()));
+    EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 1140, 840));
 }
 
 //==============================================================================

@@ -11,11 +11,7 @@ namespace
     /** Rebuilds the options menu, as opening it does, and runs the item at the end of the path. */
     void choose (QX41PluginWindow& window, const juce::StringArray& path)
     {
-        window.showOptionsMenu();
-        const auto* item = findMenuItem (window.optionsMenu, path);
-        ASSERT_NE (item, nullptr) << path.joinIntoString (" > ");
-        ASSERT_TRUE (item->action != nullptr) << path.joinIntoString (" > ");
-        item->action();
+        ASSERT_TRUE (runOptionsMenuItem (window, path)) << path.joinIntoString (" > ");
     }
 
     bool isTicked (QX41PluginWindow& window, const juce::StringArray& path)
@@ -32,11 +28,11 @@ namespace
         return store.getGlobalString (key, "missing");
     }
 
-    double productValue (const juce::String& key)
+    double productValue (const juce::String& key, double missing = -99.0)
     {
         MarlithSettingsStore store;
         store.loadProductSettings();
-        return store.getProductDouble (key, -99.0);
+        return store.getProductDouble (key, missing);
     }
 }
 
@@ -160,8 +156,10 @@ TEST (WindowOptionsMenu, ToneStepsStoreTheValueAndRetoneBehindTheOverlay)
         EXPECT_TRUE (pumpUntil ([&] { return ! window.loadingOverlay.isVisible(); }, 10000)) << name;
         EXPECT_EQ (window.knobList.size(), 26) << name;
 
-        EXPECT_NEAR (productValue ("Brightness"), c.brightness, 1.0e-6) << name;
-        EXPECT_NEAR (productValue ("Contrast"), c.contrast, 1.0e-6) << name;
+        // As the next instance reads them: a step writes its own key only, and a key never
+        // written reads as 0.
+        EXPECT_NEAR (productValue ("Brightness", 0.0), c.brightness, 1.0e-6) << name;
+        EXPECT_NEAR (productValue ("Contrast", 0.0), c.contrast, 1.0e-6) << name;
 
         // Exactly one step of each submenu is ticked at the next opening.
         window.showOptionsMenu();

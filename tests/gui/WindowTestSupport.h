@@ -179,6 +179,20 @@ namespace qx41test
         return nullptr;
     }
 
+    /** Rebuilds the options menu, as opening it does, and runs the item at the end of the path;
+        false when there is no such item or it has no action. */
+    inline bool runOptionsMenuItem (QX41PluginWindow& window, const juce::StringArray& textPath)
+    {
+        window.showOptionsMenu();
+        const auto* item = findMenuItem (window.optionsMenu, textPath);
+
+        if (item == nullptr || item->action == nullptr)
+            return false;
+
+        item->action();
+        return true;
+    }
+
     /** The ids of the menu's items, sub-menus included, that carry a tick. */
     inline juce::Array<int> tickedIds (const juce::PopupMenu& menu)
     {

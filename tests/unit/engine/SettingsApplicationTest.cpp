@@ -293,6 +293,74 @@ TEST (SettingsApplication, SavingKeepsKeysItDoesNotOwn)
     EXPECT_EQ (saved->getIntAttribute ("KickNote"), 31);
 }
 
+TEST (SettingsApplication, ASaveOfSomeKeysLeavesTheOthersAsAnotherInstanceSavedThem)
+{
+    // Each key's value as this instance holds it and as another instance saved it meanwhile.
+    struct Key { const char* name; double mine, theirs; };
+
+    const Key keys[] {
+        { "WindowSize", 1.5, 0.75 }, { "KickNote", 36, 40 }, { "SnareNote", 38, 41 }, { "HiHat1Note", 42, 43 },
+        { "HiHat2Note", 44, 45 }, { "CymbalNote", 46, 47 }, { "StartNote", 70, 50 }, { "StopNote", 71, 51 },
+        { "StartWithKey", 1, 0 }, { "DetectNoteOff", 1, 0 }, { "ArpReset", 0, 1 }, { "Velocity", 0, 1 },
+        { "Dynamic", 2, 1 }, { "OneShot", 0, 1 }, { "Brightness", 0.25, -0.5 }, { "Contrast", -0.125, 0.5 },
+    };
+
+    const juce::StringArray playOptions { "KickNote", "SnareNote", "HiHat1Note", "HiHat2Note", "CymbalNote", "StartNote", "StopNote",
+                                          "StartWithKey", "DetectNoteOff", "ArpReset", "Velocity", "Dynamic", "OneShot" };
+
+    struct Case { const char* what; int keys; juce::StringArray written; };
+
+    const Case cases[] {
+        { "window size", QX41AudioProcessor::windowSizeKey, { "WindowSize" } },
+        { "play options", QX41AudioProcessor::playOptionKeys, playOptions },
+        { "brightness", QX41AudioProcessor::brightnessKey, { "Brightness" } },
+        { "contrast", QX41AudioProcessor::contrastKey, { "Contrast" } },
+        { "tone", QX41AudioProcessor::toneKeys, { "Brightness", "Contrast" } },
+        { "nothing", 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const ScopedSettingsFiles files;
+
+        QX41AudioProcessor p;
+        p.windowScale = 1.5;
+
+        const int myNotes[] { 36, 38, 42, 44, 46 };
+
+        for (int d = 0; d < QX41AudioProcessor::numDrums; ++d)
+            p.setDrumNote (d, myNotes[d]);
+
+        p.sequencerStartNote = 70;
+        p.sequencerStopNote = 71;
+        p.startWithKey = true;
+        p.detectNoteOff = true;
+        p.arpReset = false;
+        p.setVelocityEnabled (0.0);
+        p.setDynamicMode (2);
+        p.setOneShot (false);
+        p.brightness = 0.25f;
+        p.contrast = -0.125f;
+
+        {
+            MarlithSettingsStore other;
+
+            for (const auto& key : keys)
+                other.setProductDouble (key.name, key.theirs);
+
+            ASSERT_TRUE (other.saveProductSettings());
+        }
+
+        ASSERT_TRUE (p.saveGlobalSettings (c.keys));
+
+        MarlithSettingsStore saved;
+
+        for (const auto& key : keys)
+            EXPECT_EQ (saved.getProductDouble (key.name, -99.0), c.written.contains (key.name) ? key.mine : key.theirs) << key.name;
+    }
+}
+
 TEST (SettingsApplication, PlayModeSettersReachEveryVoice)
 {
     const ScopedSettingsFiles none;
