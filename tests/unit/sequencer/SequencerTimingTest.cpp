@@ -230,7 +230,9 @@ TEST (SequencerTiming, NoteOffsFollowHalfAStepLaterAndBadNotesWriteNothing)
         EXPECT_EQ (message.getChannel(), 1);
 
         if (message.isNoteOn())
+        {
             EXPECT_EQ (message.getVelocity(), 127);
+        }
 
         events.emplace_back (metadata.samplePosition, message.isNoteOn());
     }

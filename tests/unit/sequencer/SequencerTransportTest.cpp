@@ -113,7 +113,9 @@ TEST (SequencerTransport, KeysStartAndStopTheSequencerOnItsOwnClock)
         EXPECT_EQ (rig.onsets().size(), c.expectedHits) << c.name;
 
         if (c.expectedHits > 0)
+        {
             EXPECT_NEAR (rig.onsets().front(), 1, onsetTolerance) << c.name << ": the cycle starts at step 0";
+        }
     }
 }
 
