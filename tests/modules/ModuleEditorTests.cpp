@@ -61,8 +61,15 @@ namespace qx41::moduletest
             EXPECT_EQ (size.getWidth(), (int) (designWidth * scale)) << "scale " << scale;
             EXPECT_NEAR (size.getHeight(), designHeight * scale, 1.0) << "scale " << scale;
 
+            if (const auto own = host->getPluginEditorBounds())
+            {
+                EXPECT_EQ (own->toString(), size.toString()) << "scale " << scale << ": the plug-in's own editor";
+            }
+
             if (i < (int) scales.size())
+            {
                 EXPECT_TRUE (showsTheWindow (host->snapshotEditor(), scale)) << "scale " << scale;
+            }
 
             host->closeEditor();
         }
@@ -80,9 +87,7 @@ namespace qx41::moduletest
         host->resizeEditor (designWidth * 2, designHeight * 2);
         host->destroyInstance();
 
-        for (int i = 0; i < 50 && countThreads() > before; ++i)
-            HeadlessHost::pumpMessages (20);
-
+        HeadlessHost::pumpUntil ([&] { return countThreads() <= before; });
         EXPECT_LE (countThreads(), before) << joined (threadNames());
     }
 

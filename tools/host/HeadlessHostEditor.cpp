@@ -87,7 +87,28 @@ juce::Rectangle<int> HeadlessHost::resizeEditor (int width, int height)
 
     auto& editor = editorWindow->editor;
     editor.setSize (width, height);
-    pumpMessages (30);
+
+    // A VST2 plug-in hears of the new size from its window's configure event, which it handles
+    // in one of the host's later idle calls; it may then adjust the size, and the host window
+    // follows. Done when both agree. Its first layout after opening can still put its window
+    // back to the size it opened at: a request it has not taken after a while is made again,
+    // as the user would drag the frame again.
+    const auto agreed = [&]
+    {
+        const auto own = getPluginEditorBounds();
+        return ! own.has_value() || *own == editor.getLocalBounds();
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! pumpUntil (agreed, 500) && juce::Time::getMillisecondCounter() < end)
+    {
+        if (const auto own = getPluginEditorBounds())
+            editor.setSize (own->getWidth(), own->getHeight());
+
+        editor.setSize (width, height);
+    }
+
     return editor.getLocalBounds();
 }
 
