@@ -6,6 +6,7 @@
 #include "QX41AudioProcessor.h"
 #include "QX41PluginWindow.h"
 #include "QX41ProcessorEditor.h"
+#include "SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -341,11 +342,38 @@ TEST (MainWindow, ARetoneRebuildsTheWidgetsOnceAndHidesTheOverlay)
 
 TEST (MainWindow, ClosingDuringARetoneLeavesNothingBehind)
 {
+    const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
     auto open = std::make_unique<OpenEditor>();
-    open->processor.contrast = 0.2f;
+    auto& processor = open->processor;
+    const auto images = processor.sharedImages;
+    const auto untoned = images->getImage (0);
+    ASSERT_TRUE (untoned.isValid());
+
+    processor.contrast = 0.2f;
     open->window().applyBrightnessAndContrast();
+    const auto request = open->window().getRetoneRequest();
+    ASSERT_NE (request, 0u);
+
+    // Closed while the cache still decodes: the window takes its completion back, so the cache
+    // never calls into it (one the cache has already begun waits for the message lock, and
+    // finds the window gone once it has it).
     open->editor.reset();
-    qx41test::pumpMessages (600);
+    EXPECT_FALSE (images->withdrawCompletion (request)) << "the completion outlived the window";
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
+
+    // The cache finishes its pass (nothing it waits for is held) and its thread ends.
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return ! images->isThreadRunning(); }, 20000));
+    const auto retoned = images->getImage (0);
+    const auto expected = SharedData::retoneImage (untoned, 0.0f, 0.2f);
+    ASSERT_EQ (retoned.getBounds(), expected.getBounds());
+    int differing = 0;
+
+    for (int y = 0; y < expected.getHeight(); y += 3)
+        for (int x = 0; x < expected.getWidth(); x += 3)
+            differing += retoned.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << "the images do not carry the new contrast";
+    EXPECT_EQ (images.use_count(), 2) << "something else holds the cache";
     open.reset();
-    SUCCEED();
 }
