@@ -191,7 +191,7 @@ TEST_F (BubbleFixture, BubblesFadeInToTheirAlphaAndOutThroughAProxy)
     // The value bubble paints its box and text; while the knob hides it, nothing.
     EXPECT_TRUE (hasVisiblePixels (snapshot (valueBubble())));
     knob.bubbleHidden = true;
-    EXPECT_FALSE (hasVisiblePixels (snapshot (valueBubble())));
+    EXPECT_TRUE (isBlank (snapshot (valueBubble())));
     knob.bubbleHidden = false;
 
     // Their timers: the knob's release for the value bubble, Escape for the edit bubble.
