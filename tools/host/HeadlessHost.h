@@ -284,6 +284,11 @@ public:
     /** The open editor as the user sees it, read back from the display. */
     juce::Image snapshotEditor();
 
+    /** What an OpenGL context of the plug-in's editor renders: the pixels of the window that
+        GLX gives the context (inside the editor's, with a visual of its own), read back from
+        the display without waiting; an invalid image when the editor has no such window. */
+    juce::Image snapshotEditorOpenGLWindow();
+
     //==============================================================================
     /** Dispatches pending messages for about the given time (at least one pass). */
     static void pumpMessages (int milliseconds = 0);

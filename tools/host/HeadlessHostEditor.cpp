@@ -127,4 +127,16 @@ juce::Image HeadlessHost::snapshotEditor()
     return {};
 }
 
+juce::Image HeadlessHost::snapshotEditorOpenGLWindow()
+{
+    if (editorWindow == nullptr)
+        return {};
+
+    if (auto* peer = editorWindow->getPeer())
+        if (const auto glWindow = findWindowWithOwnVisual ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()))
+            return captureWindow (glWindow);
+
+    return {};
+}
+
 } // namespace qx41::host
