@@ -60,8 +60,17 @@ void HeadlessHost::closeEditor()
         return;
 
     // JUCE's X11 embedding answers some events of the plug-in's window with a message that
-    // refers to the embedding component; let those arrive while it still exists.
-    pumpMessages (60);
+    // refers to the embedding component; let those arrive while it still exists: the server
+    // has sent every event of what was asked so far, and everything posted while they were
+    // handled has been delivered (messages arrive in the order they were posted).
+    syncWithDisplay();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        pumpUntil ([delivered] { return *delivered; });
+    }
 
     // As a host closes a plug-in window: the editor goes first, then the window.
     std::unique_ptr<juce::AudioProcessorEditor> editor (&editorWindow->editor);

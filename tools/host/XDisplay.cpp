@@ -111,6 +111,12 @@ juce::Image captureWindow (unsigned long window)
     return image;
 }
 
+void syncWithDisplay()
+{
+    if (auto* display = getDisplay())
+        XSync (display, False);
+}
+
 unsigned long findWindowWithOwnVisual (unsigned long window)
 {
     auto* display = getDisplay();

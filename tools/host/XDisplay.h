@@ -17,6 +17,10 @@ bool prepareBareDisplay();
     window among them) included; an invalid image when the window cannot be read. */
 juce::Image captureWindow (unsigned long window);
 
+/** Returns once the X server has handled what reached it before this call, so that the events
+    it sends back for those requests (other connections' too) are on their way. */
+void syncWithDisplay();
+
 /** The first mapped window inside the given one (at any depth) whose visual differs from its
     parent's, as the window of an OpenGL (GLX) context has; 0 when there is none. */
 unsigned long findWindowWithOwnVisual (unsigned long window);
