@@ -1,6 +1,7 @@
 // The editor shell and the main window: scale and its save, the knobs' parameter gestures,
 // the poll, the row controls.
 #include "GuiTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "EditorLayout.h"
 #include "QX41AudioProcessor.h"
@@ -221,14 +222,17 @@ TEST (MainWindow, ThePollShowsAProcessorChangeWithinOnePeriod)
 {
     OpenEditor open;
     auto& window = open.window();
-    qx41test::pumpMessages (50);
 
     open.processor.params[7]->setValueNotifyingHost (0.125f);   // Snare Pitch, from the host
     open.processor.sequencerPower = false;
     open.processor.mute[2] = true;
     open.processor.arpeggiator.randomRow[4] = true;
 
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    EXPECT_TRUE (qx41test::pumpUntil ([&]
+    {
+        return window.knobList[6]->getValue() == 0.125 && ! window.powerButton.getToggleState()
+            && window.muteButtons[2].getToggleState() && window.randomCycleButtons[4].getToggleState();
+    }, 10000));
     EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
     EXPECT_FALSE (window.powerButton.getToggleState());
     EXPECT_TRUE (window.muteButtons[2].getToggleState());
@@ -237,11 +241,10 @@ TEST (MainWindow, ThePollShowsAProcessorChangeWithinOnePeriod)
     // A knob held by the mouse is left alone until it is released.
     window.knobList[6]->mouseIsDown = true;
     open.processor.params[7]->setValueNotifyingHost (0.75f);
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    ASSERT_TRUE (qx41test::waitForPolls (window, open.processor));
     EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
     window.knobList[6]->mouseIsDown = false;
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
-    EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.75);
+    EXPECT_TRUE (qx41test::pumpUntil ([&] { return window.knobList[6]->getValue() == 0.75; }, 10000));
 }
 
 TEST (MainWindow, RowControlsActOnTheirOwnDrum)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace qx41test
 {
@@ -26,5 +27,15 @@ namespace qx41test
         }
 
         return true;
+    }
+
+    /** Runs the message loop until every message posted before the call has been delivered
+        (they arrive in the order they were posted); true unless the deadline passed. A sync
+        point after which a message that was never posted can be said not to have come. */
+    inline bool deliverPostedMessages (int timeoutMilliseconds = 10000)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        return pumpUntil ([delivered] { return *delivered; }, timeoutMilliseconds);
     }
 }
