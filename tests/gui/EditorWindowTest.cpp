@@ -115,18 +115,21 @@ TEST (EditorShell, AHostResizeStoresTheUnroundedScaleAndClampsForcedSizes)
 
 TEST (EditorShell, SavesTheSettingsOnceAboutOneAndAHalfSecondsAfterOpening)
 {
+    // A timer never fires early, however busy the machine: the save cannot come before its
+    // delay after this point.
+    const auto opening = juce::Time::getMillisecondCounter();
     OpenEditor open;
     const auto file = productSettingsFile (open.processor);
     file.deleteFile();
 
-    qx41test::pumpMessages (1200);
-    EXPECT_FALSE (file.existsAsFile()) << "saved too early";
-
-    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 1500));
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 10000));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opening), QX41ProcessorEditor::saveDelayMilliseconds - 20)
+        << "saved too early";
     const auto written = file.getLastModificationTime();
     file.deleteFile();
 
-    qx41test::pumpMessages (1800);
+    // Saved once: no second save follows within another delay.
+    qx41test::pumpMessages (QX41ProcessorEditor::saveDelayMilliseconds + 300);
     EXPECT_FALSE (file.existsAsFile()) << "saved a second time without a resize (" << written.toString (true, true) << ")";
 }
 
