@@ -129,7 +129,7 @@ TEST (DragDropMidi, ADragRightAfterThePressCarriesTheFileOfThatPress)
     EXPECT_EQ (w.exports, 2);
 
     // The change message was delivered by the drag, not a second time afterwards.
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (w.exports, 2);
 
     // Each press exports again and allows one more drag.
