@@ -377,7 +377,8 @@ TEST (KnobEditBubble, ReturnSetsTheParameterFromItsOwnParsingAsOneGesture)
             EXPECT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; })) << c.typed;
         }
 
-        pumpMessages (60);
+        pumpUntil ([&] { return editor.getText() == juce::String (c.shownAfter); }, 10000);
+        deliverPostedMessages();   // and nothing more comes
         EXPECT_EQ (host.events.joinIntoString ("|"), c.hostHears) << c.typed;
         EXPECT_EQ (editor.getText(), c.shownAfter) << c.typed;
         EXPECT_TRUE (knob.editBubble->isVisible()) << c.typed;   // the bubble stays open
