@@ -13,8 +13,9 @@ namespace qx41test
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until the condition holds or the time is up; true when it held. */
-    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+    /** Runs the message loop until the condition holds or the time is up; true when it held.
+        The default deadline is generous: test machines run many suites at once. */
+    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
