@@ -77,6 +77,9 @@ public:
     void applyBrightnessAndContrast();
     void onImagesRetoned();
 
+    /** The image cache's request whose completion this window still awaits; 0 when none. */
+    juce::uint64 getRetoneRequest() const noexcept   { return retoneRequest; }
+
     void updateLockedParameterList();
     /** Locks exactly the widgets named in the processor's lock list, unlocks the others. */
     void showLockedParameterList();

@@ -139,7 +139,7 @@ TEST_F (ButtonFixture, LockSwitchedOffCountsAsLockedAndOffersNoMenu)
 
     button.mouseDown (at (5, 5, juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pumpMessages (20);
+    deliverPostedMessages();
 
     button.setLockEnabled (false);
     EXPECT_TRUE (button.locked);
@@ -196,7 +196,7 @@ TEST_F (ButtonFixture, SwappedButtonsOpenTheMenuWithTheLeftAndPressWithTheRight)
     button.readModifiers = leftButton;
     button.mouseDown (at (5, 5));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pumpMessages (20);
+    deliverPostedMessages();
     EXPECT_FALSE (button.getToggleState());
 
     button.readModifiers = rightButton;

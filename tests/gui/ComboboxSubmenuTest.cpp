@@ -113,10 +113,10 @@ namespace
 
         ~Browser() override { removeChangeListener (&changes); }
 
-        /** Lets the asynchronous change message arrive; the number that arrived since the last call. */
+        /** Lets the asynchronous change messages arrive; the number that arrived since the last call. */
         int takeChanges()
         {
-            qx41test::pumpMessages (30);
+            qx41test::deliverPostedMessages();
             return std::exchange (changes.count, 0);
         }
 
@@ -536,7 +536,7 @@ TEST (ComboboxSubmenu, ClickOpensTheMenuWithItsLookAndFeelAndTheCurrentItemTicke
     int clicks = 0;
     browser.onClick = [&] { ++clicks; };
     browser.mouseDown (click);
-    qx41test::pumpMessages (30);
+    qx41test::deliverPostedMessages();
     EXPECT_EQ (1, clicks);
     EXPECT_TRUE (shownMenus (window).isEmpty());
 

@@ -131,7 +131,7 @@ TEST (DragDropMidi, ADragRightAfterThePressCarriesTheFileOfThatPress)
     EXPECT_EQ (w.exports, 2);
 
     // The change message was delivered by the drag, not a second time afterwards.
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (w.exports, 2);
 
     // Each press exports again and allows one more drag.
@@ -238,7 +238,7 @@ TEST (DragDropMidi, AFailedExportOffersNoOlderFileAndTheWindowSaysWhereItCouldNo
         open.desktop->pointer (centre.translated (8, 0), true);
         open.desktop->pointer (centre.translated (30, 10), true);
         open.desktop->pointer (centre.translated (30, 10), false);
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPostedMessages());
 
         EXPECT_TRUE (drags.empty()) << "the drag offered a pattern that is not the one on screen";
         ASSERT_EQ (notes.size(), 1u);

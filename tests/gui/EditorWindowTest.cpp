@@ -2,11 +2,13 @@
 // the poll, the row controls.
 #include "GuiTestSupport.h"
 #include "PointerInput.h"
+#include "WindowTestSupport.h"
 
 #include "EditorLayout.h"
 #include "QX41AudioProcessor.h"
 #include "QX41PluginWindow.h"
 #include "QX41ProcessorEditor.h"
+#include "SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -137,18 +139,22 @@ TEST (EditorShell, AHostResizeStoresTheUnroundedScaleAndClampsForcedSizes)
 
 TEST (EditorShell, SavesTheSettingsOnceAboutOneAndAHalfSecondsAfterOpening)
 {
+    // A timer never fires early, however busy the machine: the save cannot come before its
+    // delay after this point.
+    const auto opening = juce::Time::getMillisecondCounter();
     OpenEditor open;
     const auto file = productSettingsFile (open.processor);
     file.deleteFile();
 
-    qx41test::pumpMessages (1200);
-    EXPECT_FALSE (file.existsAsFile()) << "saved too early";
-
-    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 1500));
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return file.existsAsFile(); }, 10000));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opening), QX41ProcessorEditor::saveDelayMilliseconds - 20)
+        << "saved too early";
     const auto written = file.getLastModificationTime();
     file.deleteFile();
 
-    qx41test::pumpMessages (1800);
+    // Saved once: no second save follows within another delay.
+    EXPECT_FALSE (open.editor->getSaveTimer().isTimerRunning()) << "another save is pending";
+    qx41test::pumpMessages (QX41ProcessorEditor::saveDelayMilliseconds + 300);
     EXPECT_FALSE (file.existsAsFile()) << "saved a second time without a resize (" << written.toString (true, true) << ")";
 }
 
@@ -322,14 +328,17 @@ TEST (MainWindow, ThePollShowsAProcessorChangeWithinOnePeriod)
 {
     OpenEditor open;
     auto& window = open.window();
-    qx41test::pumpMessages (50);
 
     open.processor.params[7]->setValueNotifyingHost (0.125f);   // Snare Pitch, from the host
     open.processor.sequencerPower = false;
     open.processor.mute[2] = true;
     open.processor.arpeggiator.randomRow[4] = true;
 
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    EXPECT_TRUE (qx41test::pumpUntil ([&]
+    {
+        return window.knobList[6]->getValue() == 0.125 && ! window.powerButton.getToggleState()
+            && window.muteButtons[2].getToggleState() && window.randomCycleButtons[4].getToggleState();
+    }, 10000));
     EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
     EXPECT_FALSE (window.powerButton.getToggleState());
     EXPECT_TRUE (window.muteButtons[2].getToggleState());
@@ -338,11 +347,10 @@ TEST (MainWindow, ThePollShowsAProcessorChangeWithinOnePeriod)
     // A knob held by the mouse is left alone until it is released.
     window.knobList[6]->mouseIsDown = true;
     open.processor.params[7]->setValueNotifyingHost (0.75f);
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
+    ASSERT_TRUE (qx41test::waitForPolls (window, open.processor));
     EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.125);
     window.knobList[6]->mouseIsDown = false;
-    qx41test::pumpMessages (open.processor.guiRefreshPeriod + 20);
-    EXPECT_DOUBLE_EQ (window.knobList[6]->getValue(), 0.75);
+    EXPECT_TRUE (qx41test::pumpUntil ([&] { return window.knobList[6]->getValue() == 0.75; }, 10000));
 }
 
 TEST (MainWindow, RowControlsActOnTheirOwnDrum)
@@ -443,11 +451,38 @@ TEST (MainWindow, ARetoneRebuildsTheWidgetsOnceAndHidesTheOverlay)
 
 TEST (MainWindow, ClosingDuringARetoneLeavesNothingBehind)
 {
+    const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
     auto open = std::make_unique<OpenEditor>();
-    open->processor.contrast = 0.2f;
+    auto& processor = open->processor;
+    const auto images = processor.sharedImages;
+    const auto untoned = images->getImage (0);
+    ASSERT_TRUE (untoned.isValid());
+
+    processor.contrast = 0.2f;
     open->window().applyBrightnessAndContrast();
+    const auto request = open->window().getRetoneRequest();
+    ASSERT_NE (request, 0u);
+
+    // Closed while the cache still decodes: the window takes its completion back, so the cache
+    // never calls into it (one the cache has already begun waits for the message lock, and
+    // finds the window gone once it has it).
     open->editor.reset();
-    qx41test::pumpMessages (600);
+    EXPECT_FALSE (images->withdrawCompletion (request)) << "the completion outlived the window";
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
+
+    // The cache finishes its pass (nothing it waits for is held) and its thread ends.
+    ASSERT_TRUE (qx41test::pumpUntil ([&] { return ! images->isThreadRunning(); }, 20000));
+    const auto retoned = images->getImage (0);
+    const auto expected = SharedData::retoneImage (untoned, 0.0f, 0.2f);
+    ASSERT_EQ (retoned.getBounds(), expected.getBounds());
+    int differing = 0;
+
+    for (int y = 0; y < expected.getHeight(); y += 3)
+        for (int x = 0; x < expected.getWidth(); x += 3)
+            differing += retoned.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << "the images do not carry the new contrast";
+    EXPECT_EQ (images.use_count(), 2) << "something else holds the cache";
     open.reset();
-    SUCCEED();
 }

@@ -191,7 +191,7 @@ TEST_F (BubbleFixture, BubblesFadeInToTheirAlphaAndOutThroughAProxy)
     // The value bubble paints its box and text; while the knob hides it, nothing.
     EXPECT_TRUE (hasVisiblePixels (snapshot (valueBubble())));
     knob.bubbleHidden = true;
-    EXPECT_FALSE (hasVisiblePixels (snapshot (valueBubble())));
+    EXPECT_TRUE (isBlank (snapshot (valueBubble())));
     knob.bubbleHidden = false;
 
     // Their timers: the knob's release for the value bubble, Escape for the edit bubble.
@@ -377,7 +377,8 @@ TEST (KnobEditBubble, ReturnSetsTheParameterFromItsOwnParsingAsOneGesture)
             EXPECT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; })) << c.typed;
         }
 
-        pumpMessages (60);
+        pumpUntil ([&] { return editor.getText() == juce::String (c.shownAfter); }, 10000);
+        deliverPostedMessages();   // and nothing more comes
         EXPECT_EQ (host.events.joinIntoString ("|"), c.hostHears) << c.typed;
         EXPECT_EQ (editor.getText(), c.shownAfter) << c.typed;
         EXPECT_TRUE (knob.editBubble->isVisible()) << c.typed;   // the bubble stays open

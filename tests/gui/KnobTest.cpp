@@ -240,7 +240,7 @@ TEST_F (KnobFixture, SwappedButtonsOpenTheMenuWithTheLeftAndDragWithTheRight)
     knob.readModifiers = leftButton;
     knob.mouseDown (at (50, 40));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pumpMessages (20);
+    deliverPostedMessages();
     EXPECT_DOUBLE_EQ (knob.getValue(), 0.3);
 
     knob.readModifiers = rightButton;

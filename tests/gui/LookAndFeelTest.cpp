@@ -119,7 +119,7 @@ TEST (LookAndFeel, TextButtonOnePixelWideDrawsNoBackground)
             lookAndFeel.drawButtonBackground (g, button, juce::Colour (0xff808080), false, false);
         }
 
-        EXPECT_EQ (qx41test::hasVisiblePixels (image), width > 1) << "width " << width;
+        EXPECT_EQ (! qx41test::isBlank (image), width > 1) << "width " << width;
     }
 }
 

@@ -247,7 +247,7 @@ TEST (NotificationPanel, FadeOutHidesAtOnceEvenInTheMiddleOfTheFadeIn)
     EXPECT_TRUE (window.isVisible());
     window.fadeOutAndHide();
     EXPECT_FALSE (window.isVisible());
-    qx41test::pumpMessages (100);
+    EXPECT_TRUE (qx41test::pumpUntil ([&] { return ! window.animator.isAnimating(); }));   // every fade has ended
     EXPECT_FALSE (window.isVisible());
 
     panel.show (1);

@@ -103,23 +103,23 @@ TEST (SetPatternNameWindow, SaveFollowsTheFieldAndEachConfirmationSendsOneMessag
 
     // Return on an empty field sends nothing.
     rig.key (juce::KeyPress::returnKey);
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_TRUE (rig.log.messages.isEmpty());
     EXPECT_TRUE (rig.dialog.getPatternName().isEmpty());
 
     rig.type ("G");
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (rig.save().isEnabled());
     rig.key (juce::KeyPress::backspaceKey);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_FALSE (rig.save().isEnabled());
 
     rig.type ("Groove");
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (rig.dialog.getPatternName().isEmpty()) << "typing confirms nothing";
     rig.key (juce::KeyPress::returnKey);
     ASSERT_TRUE (pumpUntil ([&] { return ! rig.log.messages.isEmpty(); }));
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (rig.log.messages, juce::StringArray ("SavePatternButtonClicked"));
     EXPECT_EQ (rig.dialog.getPatternName(), "Groove");
     EXPECT_TRUE (rig.dialog.isVisible()) << "the window hides the dialog once it has saved";
@@ -128,13 +128,13 @@ TEST (SetPatternNameWindow, SaveFollowsTheFieldAndEachConfirmationSendsOneMessag
     rig.type (" 2");
     rig.window.click (rig.save().getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return rig.log.messages.size() == 2; }));
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_EQ (rig.log.messages.size(), 2);
     EXPECT_EQ (rig.dialog.getPatternName(), "Groove 2");
 
     // setPatternName notifies like typing, so Save follows it too.
     rig.dialog.setPatternName ({});
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_FALSE (rig.save().isEnabled());
 }
 
@@ -239,7 +239,7 @@ TEST (SetPatternNameWindow, ARefusedNameIsExplainedInTheBoxAndNotSent)
     rig.type ("../../x");
     rig.key (juce::KeyPress::returnKey);
     ASSERT_TRUE (pumpUntil ([&] { return rig.dialog.getMessage().isNotEmpty(); }));
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_TRUE (rig.log.messages.isEmpty());
     EXPECT_TRUE (rig.dialog.isVisible());
 
@@ -250,20 +250,20 @@ TEST (SetPatternNameWindow, ARefusedNameIsExplainedInTheBoxAndNotSent)
     EXPECT_TRUE (rig.dialog.getBox().contains (shown->getBounds()));
 
     rig.key (juce::KeyPress::backspaceKey);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_TRUE (rig.dialog.getMessage().isEmpty());
 
     // The Save button refuses the same way.
     rig.dialog.setPatternName ("a:b");
-    pumpMessages();
+    deliverPostedMessages();
     rig.window.click (rig.save().getBounds().getCentre());
-    pumpMessages (50);
+    deliverPostedMessages();
     EXPECT_TRUE (rig.log.messages.isEmpty());
     EXPECT_TRUE (rig.dialog.getMessage().contains (":"));
 
     // And a legal name goes out.
     rig.dialog.setPatternName ("a-b");
-    pumpMessages();
+    deliverPostedMessages();
     rig.window.click (rig.save().getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return rig.log.messages.size() == 1; }));
     EXPECT_EQ (rig.dialog.getPatternName(), "a-b");

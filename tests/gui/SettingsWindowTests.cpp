@@ -9,7 +9,7 @@
 
 namespace
 {
-    using qx41test::pumpMessages;
+    using qx41test::deliverPostedMessages;
     using qx41test::pumpUntil;
 
     struct MessageLog : public juce::ActionListener
@@ -57,13 +57,18 @@ namespace
             dialog.removeActionListener (&log);
         }
 
-        /** Lets the asynchronous text-change messages run until the fields are stable. */
-        static void settle()   { pumpMessages (40); }
+        /** Lets the asynchronous text-change messages, and what they post in turn, arrive. */
+        static void settle()
+        {
+            deliverPostedMessages();
+            deliverPostedMessages();
+        }
 
+        /** The click arrives as a message, and the dialog tells its listener with another. */
         void click (juce::Button& button)
         {
             button.triggerClick();
-            pumpMessages (40);
+            settle();
         }
 
         /** The texts of the seven fields: the five drums, then start and stop. */
@@ -222,7 +227,6 @@ TEST_F (SettingsWindowTest, CancelHidesWithoutWriting)
     dialog.setVisible (true);
 
     click (*dialog.cancelButton);
-    pumpMessages (40);
 
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_FALSE (productSettingsFile().exists());
@@ -246,7 +250,7 @@ TEST_F (SettingsWindowTest, SaveWritesTheFieldsAndTellsTheWindowOnce)
 
     click (*dialog.saveButton);
     pumpUntil ([this] { return ! log.messages.isEmpty(); });
-    pumpMessages (40);
+    deliverPostedMessages();
 
     EXPECT_EQ (log.messages, juce::StringArray { "SettingsUpdated" });
 
@@ -376,7 +380,7 @@ TEST_F (SettingsWindowTest, AClickOutsideTheBoxHidesItAndInsideDoesNot)
                                       juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                                       juce::MouseInputSource::defaultTiltY, target, target, now, position, now, 1, false);
         target->mouseDown (press);
-        pumpMessages (20);
+        settle();
 
         EXPECT_EQ (dialog.isVisible(), c.staysVisible);
     }

@@ -81,9 +81,59 @@ TEST (NotificationBadge, SizedOnSetAmountAndBlankAtZero)
 
     badge.setAmount (0);
     EXPECT_EQ (badge.getBounds(), juce::Rectangle<int> (821, 22, 11, 16));
-    EXPECT_FALSE (hasVisiblePixels (snapshot (badge)));
+    EXPECT_TRUE (isBlank (snapshot (badge)));
 
     badge.setAmount (1);
-    const auto image = snapshot (badge);
-    EXPECT_EQ (image.getPixelAt (2, 3), juce::Colour (0xffe74f47));
+    EXPECT_EQ (snapshot (badge).getPixelAt (2, 3), juce::Colour (0xffe74f47));
+}
+
+namespace
+{
+    /** Where light text covers more than half of a pixel on the badge's red. */
+    std::vector<bool> textPixels (const juce::Image& image)
+    {
+        std::vector<bool> text;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                text.push_back (image.getPixelAt (x, y).getGreen() > (0x4f + 0xf2) / 2);
+
+        return text;
+    }
+
+    /** The number as text of the badge's font, centred on the badge's red in an image of its size. */
+    juce::Image numberAsText (int number, juce::Rectangle<int> size)
+    {
+        juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xffe74f47));
+        g.setColour (juce::Colour (0xfff2f2f2));
+        g.setFont (juce::Font (12.0f, juce::Font::plain));
+        g.drawText (juce::String (number), size.toFloat(), juce::Justification::centred, false);
+        return image;
+    }
+}
+
+TEST (NotificationBadge, ShowsTheDigitOfItsCount)
+{
+    marlith::MarlithTopNotificationAmount badge;
+    std::vector<std::vector<bool>> seen;
+
+    for (int count = 1; count <= 9; ++count)
+    {
+        badge.setAmount (count);
+        const auto text = textPixels (snapshot (badge));
+        const auto expected = textPixels (numberAsText (count, badge.getLocalBounds()));
+        int differing = 0;
+
+        for (size_t i = 0; i < text.size(); ++i)
+            differing += text[i] != expected[i] ? 1 : 0;
+
+        EXPECT_LE (differing, 2) << "count " << count << ": not the digit's shape";
+
+        for (size_t other = 0; other < seen.size(); ++other)
+            EXPECT_NE (text, seen[other]) << "counts " << count << " and " << other + 1 << " look the same";
+
+        seen.push_back (text);
+    }
 }

@@ -55,7 +55,7 @@ namespace
     /** Runs the message loop until every message posted so far has been delivered, and the
         messages those post in turn: a click message, then the change message it sends. After
         this, a change message that was going to come has come. */
-    void deliverPostedMessages()
+    void deliverMessagesAndReplies()
     {
         auto done = std::make_shared<bool> (false);
         postChain (done, 4);
@@ -148,7 +148,7 @@ TEST (StepGrid, AStrokeFlipsEachStepItEntersAndAGapStartsItAfresh)
     {
         ShownGrid shown;
         stroke (shown.window, c.path);
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
 
         EXPECT_EQ (shown.rows().joinIntoString ("\n"), expandRows (c.rows).joinIntoString ("\n")) << c.name;
 
@@ -178,7 +178,7 @@ TEST (StepGrid, SetStepNotifiesOnlyWhenAskedAndIgnoresIndicesOutsideTheGrid)
         if (c.startOn)
             shown.widget.setStep (c.row, c.step, true, juce::dontSendNotification);
 
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
         shown.counter.changes = 0;
         auto expected = shown.rows();
 
@@ -186,7 +186,7 @@ TEST (StepGrid, SetStepNotifiesOnlyWhenAskedAndIgnoresIndicesOutsideTheGrid)
             expected.set (c.row, expected[c.row].replaceSection (c.step, 1, c.on ? "x" : "."));
 
         shown.widget.setStep (c.row, c.step, c.on, c.notification);
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
 
         EXPECT_EQ (shown.rows().joinIntoString ("\n"), expected.joinIntoString ("\n")) << c.name;
         EXPECT_EQ (shown.counter.changes, c.messages) << c.name;
@@ -210,7 +210,7 @@ TEST (StepGrid, TheCountShowsAtMostThirtyTwoStepsAndHiddenStepsKeepTheirState)
 
         const auto before = shown.rows();
         shown.widget.setStepCount (count);
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
 
         EXPECT_EQ (shown.widget.getStepCount(), count);
         EXPECT_EQ (shown.counter.changes, 0) << count;
@@ -281,7 +281,7 @@ TEST (StepStrip, APressOnANumberSetsTheCountAndSendsOneMessage)
         }
 
         shown.window.click (c.press);
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
 
         EXPECT_EQ (shown.widget.getStepCount(), c.count) << c.name;
         EXPECT_EQ (shown.lit(), litUpTo (c.count)) << c.name;
@@ -295,7 +295,7 @@ TEST (StepStrip, SetStepCountLightsAtMostThirtyTwoAndSendsNothing)
     {
         ShownStrip shown;
         shown.widget.setStepCount (count);
-        deliverPostedMessages();
+        deliverMessagesAndReplies();
 
         EXPECT_EQ (shown.widget.getStepCount(), count);
         EXPECT_EQ (shown.lit(), litUpTo (count)) << count;

@@ -258,7 +258,7 @@ TEST (TopBar, TheLogoAreaOpensItsMenuOnReleaseOverIt)
         OpenWindow open;
         auto& window = open.window();
         pen (*open.desktop, { logo.x + 115, logo.y + 23 }, true);
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPostedMessages());
         EXPECT_EQ (openMenu (window), nullptr) << c.name << ": the menu opened on the press";
 
         pen (*open.desktop, c.release, true);
@@ -272,7 +272,7 @@ TEST (TopBar, TheLogoAreaOpensItsMenuOnReleaseOverIt)
         }
         else
         {
-            pumpMessages (20);
+            ASSERT_TRUE (deliverPostedMessages());
             EXPECT_EQ (openMenu (window), nullptr) << c.name;
         }
     }

@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
+
 namespace qx41test
 {
     /** A mouse event on a component, as the desktop's main mouse source would deliver it. */
@@ -104,13 +106,28 @@ namespace qx41test
         return component.createComponentSnapshot (component.getLocalBounds());
     }
 
-    inline bool hasVisiblePixels (const juce::Image& image)
+    /** True when not one pixel of the image is drawn. */
+    inline bool isBlank (const juce::Image& image)
     {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return true;
+                    return false;
 
-        return false;
+        return true;
+    }
+
+    /** True when the image holds a drawing: shapes or text, whose anti-aliased edges give it
+        many colours. Nothing drawn, one flat fill of the whole image or a plain rectangle on a
+        clear ground (one or two colours) is no drawing. */
+    inline bool hasVisiblePixels (const juce::Image& image)
+    {
+        std::set<juce::uint32> colours;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+
+        return ! isBlank (image) && colours.size() > 2;
     }
 }

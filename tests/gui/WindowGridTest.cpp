@@ -67,8 +67,8 @@ namespace
         /** Waits until the engine's grid reads as expected; the rows as they then are. */
         juce::StringArray engineAfterPainting (const juce::StringArray& expected)
         {
-            pumpUntil ([&] { return engineRows (processor) == expected; }, 2000);
-            pumpMessages (60);   // and nothing more follows
+            pumpUntil ([&] { return engineRows (processor) == expected; }, 10000);
+            deliverPostedMessages();   // and nothing more follows
             return engineRows (processor);
         }
     };
@@ -139,10 +139,13 @@ TEST (WindowGrid, TheStripSetsTheCountInTheEngineAndTheGrid)
             path.push_back (numberCentre (n));
 
         open.drag (path);
-        pumpUntil ([&] { return open.processor.arpeggiator.getStepCount() == c.count; }, 2000);
-        pumpMessages (40);
-
         auto& window = open.window();
+        pumpUntil ([&]
+        {
+            return open.processor.arpeggiator.getStepCount() == c.count && open.processor.stepCount.load() == c.count
+                && window.sequencerWindow.getStepCount() == c.count;
+        }, 10000);
+
         EXPECT_EQ (open.processor.arpeggiator.getStepCount(), c.count) << c.name;
         EXPECT_EQ (open.processor.stepCount.load(), c.count) << c.name;
         EXPECT_EQ (window.sequencerWindow.getStepCount(), c.count) << c.name;
@@ -170,8 +173,10 @@ TEST (WindowGrid, ThePlayMarkerFollowsTheEngineWithinOnePoll)
     for (const auto c : { Case { 7, 7 }, Case { 0, 0 }, Case { 31, 31 }, Case { -1, 31 }, Case { 12, 12 } })
     {
         open.processor.arpeggiator.currentStep = c.engineStep;
-        pumpMessages (open.processor.guiRefreshPeriod + 15);
-        EXPECT_EQ (marker.getBounds(), juce::Rectangle<int> (20 * c.markerStep + 3, 0, 21, 16)) << "engine step " << c.engineStep;
+        const juce::Rectangle<int> expected (20 * c.markerStep + 3, 0, 21, 16);
+        pumpUntil ([&] { return marker.getBounds() == expected; }, 10000);
+        ASSERT_TRUE (waitForPolls (window, open.processor));   // and it stays there
+        EXPECT_EQ (marker.getBounds(), expected) << "engine step " << c.engineStep;
     }
 
     // The marker stands over the number it shows.

@@ -62,9 +62,12 @@ namespace
             auto* field = childOfType<juce::TextEditor> (dialog);
             EXPECT_EQ (field->getText(), juce::String()) << "the dialog opens with an empty name";
             dialog.setPatternName (name);   // the field's text, control characters included
-            pumpMessages (10);
+            deliverPostedMessages();
             childOfType<juce::TextButton> (dialog, "Save")->triggerClick();
-            pumpMessages (60);
+
+            // The click arrives as a message, and the dialog tells the window with another.
+            deliverPostedMessages();
+            deliverPostedMessages();
         }
 
         juce::StringArray listedPatterns() const
@@ -239,7 +242,7 @@ TEST (WindowPatternsMenu, LoadingASixteenStepFileLightsOneToSixteen)
     const auto id = window.patternNames.indexOf ("Sixteen") + 1;
     ASSERT_GT (id, 0);
     window.menuItemChosen (id, &window.patternsButton);
-    pumpMessages (60);
+    pumpUntil ([&] { return open.processor.arpeggiator.getStepCount() == 16 && window.sequencerWindow.getStepCount() == 16; }, 10000);
 
     EXPECT_EQ (open.processor.arpeggiator.getStepCount(), 16);
     EXPECT_EQ (window.sequencerWindow.getStepCount(), 16);
@@ -337,7 +340,10 @@ TEST (WindowPatternsMenu, FiftyOneFilesListFiftyAndTheFiftiethLoads)
         setEngineRow (open.processor, row, juce::String::repeatedString ("x", 32));
 
     window.menuItemChosen (50, &window.patternsButton);
-    pumpMessages (60);
+    pumpUntil ([&]
+    {
+        return open.processor.arpeggiator.getStepCount() == 1 + k % 32 && window.sequencerWindow.getStepCount() == 1 + k % 32;
+    }, 10000);
 
     for (int step = 0; step < 32; ++step)
     {
@@ -359,7 +365,7 @@ TEST (WindowMidiDragOut, APressExportsThePatternAndTheDragCarriesThatFile)
     open.processor.arpeggiator.setStep (4, 6, true);   // beyond the count: not exported
     window.tempoMenuItemChosen (105);
     open.processor.sequencerPower = true;
-    pumpMessages (60);
+    pumpUntil ([&] { return window.powerButton.getToggleState(); }, 10000);
     ASSERT_TRUE (window.powerButton.getToggleState());
 
     const auto kickNote = open.processor.noteMap[0].load();
@@ -409,6 +415,6 @@ TEST (WindowMidiDragOut, APressExportsThePatternAndTheDragCarriesThatFile)
 
     // The export switched the sequencer off, and the poll shows it.
     EXPECT_FALSE (open.processor.sequencerPower.load());
-    pumpMessages (open.processor.guiRefreshPeriod + 20);
+    pumpUntil ([&] { return ! window.powerButton.getToggleState(); }, 10000);
     EXPECT_FALSE (window.powerButton.getToggleState());
 }

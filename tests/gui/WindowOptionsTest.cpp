@@ -286,7 +286,7 @@ TEST (WindowSettingsDialog, FillCopiesTheProcessorsValues)
     putIntoProcessor (open.processor, custom);
 
     choose (window, { "Settings" });
-    pumpMessages (40);   // the fields report their texts asynchronously
+    deliverPostedMessages();   // the fields report their texts asynchronously
 
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.drumNotes, custom.notes);
@@ -311,7 +311,7 @@ TEST (WindowSettingsDialog, SaveAppliesTheDialogToTheProcessorAndHidesIt)
     auto& dialog = window.settingsWindow;
     putIntoProcessor (open.processor, defaults);
     choose (window, { "Settings" });
-    pumpMessages (40);
+    deliverPostedMessages();
 
     // The user types two notes and changes the options.
     dialog.drumNoteEditors[0]->setText ("e1", true);
@@ -320,7 +320,7 @@ TEST (WindowSettingsDialog, SaveAppliesTheDialogToTheProcessorAndHidesIt)
     dialog.arpResetButton->setToggleState (false, juce::sendNotificationSync);
     dialog.oneShotButton->setToggleState (false, juce::sendNotificationSync);
     dialog.hardButton->setToggleState (true, juce::sendNotificationSync);
-    pumpMessages (40);
+    deliverPostedMessages();
 
     dialog.saveButton->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! dialog.isVisible(); }, 2000)) << "Save did not close the dialog";
@@ -343,10 +343,10 @@ TEST (WindowSettingsDialog, DefaultAppliesTheDefaultsAndALaterSaveKeepsThem)
     putIntoProcessor (open.processor, custom);
     open.processor.saveGlobalSettings();
     choose (window, { "Settings" });
-    pumpMessages (40);
+    deliverPostedMessages();
 
     dialog.defaultButton->triggerClick();
-    pumpMessages (100);
+    deliverPostedMessages();
 
     EXPECT_TRUE (dialog.isVisible()) << "Default closed the dialog";
     expectProcessorHolds (open.processor, defaults, "after Default");
@@ -354,8 +354,10 @@ TEST (WindowSettingsDialog, DefaultAppliesTheDefaultsAndALaterSaveKeepsThem)
 
     // The editor saves the settings 1.5 s after a resize, and any option saves them at once:
     // neither may bring the old values back.
+    const juce::File settingsFile (open.processor.settingsStore.getProductSettingsFile());
+    ASSERT_TRUE (settingsFile.deleteFile());
     open.editor->setSize (1000, 1000 * 672 / 912);
-    pumpMessages (QX41ProcessorEditor::saveDelayMilliseconds + 400);
+    ASSERT_TRUE (pumpUntil ([&] { return settingsFile.existsAsFile(); }, 10000)) << "the editor did not save";
     expectFileHolds (defaults, "after the editor's save");
     choose (window, { "Filter" });
     expectFileHolds (defaults, "after an option's save");

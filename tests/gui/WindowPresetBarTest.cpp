@@ -49,7 +49,7 @@ namespace
     void press (QX41PluginWindow& window, int entry)
     {
         window.topBarButtons[(size_t) entry].triggerClick();
-        pumpMessages (30);
+        deliverPostedMessages();
     }
 
     constexpr int prevButton = 1, nextButton = 2, saveButton = 3, deleteButton = 4;
@@ -77,7 +77,7 @@ TEST (WindowPresetBar, PrevAndNextWrapAndLoadThePresetIntoTheProcessor)
 
     // From the first item: back to the last, forward to the first, then on through every item.
     box.selectItem (1);
-    pumpMessages (20);
+    deliverPostedMessages();
 
     struct Step { int button; int item; };
 

@@ -11,18 +11,20 @@
 
 namespace
 {
-    /** Lies over the whole window and records every area the window repaints: any repaint of
-        a child reaches it too, because it covers them all. */
-    struct RepaintRecorder : juce::Component
+    /** Records every area the window asks to repaint (its own requests and its children's,
+        which pass through it), in the window's coordinates, and paints it as usual. Paints
+        that the display sends on its own (exposures) never ask the components, so they are
+        not counted: what is recorded is what the code asked for. */
+    struct RepaintRequests : juce::CachedComponentImage
     {
-        RepaintRecorder()
-        {
-            setInterceptsMouseClicks (false, false);
-            setOpaque (false);
-        }
+        explicit RepaintRequests (juce::Component& c) : owner (c) {}
 
-        void paint (juce::Graphics& g) override   { areas.add (g.getClipBounds()); }
+        void paint (juce::Graphics& g) override               { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override                          { areas.add (owner.getLocalBounds()); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override   { areas.add (area); return true; }
+        void releaseResources() override                       {}
 
+        juce::Component& owner;
         juce::RectangleList<int> areas;
     };
 
@@ -35,62 +37,62 @@ namespace
             editor->setVisible (true);
 
             auto& window = *editor->getWindow();
-            window.addAndMakeVisible (recorder);
-            recorder.setBounds (window.getLocalBounds());
-            recorder.setAlwaysOnTop (true);
+            requests = new RepaintRequests (window);
+            window.setCachedComponentImage (requests);   // the window owns it
 
-            // The first paints, and one whole paint of our own after them: a dirty area that the
-            // peer still holds back (it waits for the display to finish the previous paint) is
-            // then painted too, before the test looks.
-            qx41test::pumpMessages (400);
-            recorder.areas.clear();
-            editor->repaint();
-            qx41test::pumpUntil ([this] { return recorder.areas.getBounds() == editor->getWindow()->getLocalBounds(); });
-            qx41test::pumpMessages (200);
-            recorder.areas.clear();
+            // The window has settled once its delayed lock display has run and the poll has
+            // placed the play marker where the engine stands.
+            processor.arpeggiator.currentStep = 0;
+            settled = qx41test::pumpUntil ([&]
+            {
+                return ! window.isTimerRunning (QX41PluginWindow::lockDisplayTimer)
+                    && window.stepsWindow.lastPlayPosition == 0;
+            }, 10000);
+
+            requests->areas.clear();
         }
 
         ~ShownEditor()
         {
-            editor->getWindow()->removeChildComponent (&recorder);
+            editor->getWindow()->setCachedComponentImage (nullptr);
             editor->removeFromDesktop();
         }
 
         QX41AudioProcessor processor;
         std::unique_ptr<QX41ProcessorEditor> editor;
-        RepaintRecorder recorder;
+        RepaintRequests* requests = nullptr;
+        bool settled = false;
     };
 }
 
 TEST (WindowRepaint, AnIdleWindowRepaintsNothing)
 {
     ShownEditor shown;
+    ASSERT_TRUE (shown.settled);
+
+    // Nothing happens that could be waited for: twenty polls of a processor standing still.
     qx41test::pumpMessages (20 * shown.processor.guiRefreshPeriod);
-    EXPECT_TRUE (shown.recorder.areas.isEmpty()) << shown.recorder.areas.getBounds().toString();
+    EXPECT_TRUE (shown.requests->areas.isEmpty()) << shown.requests->areas.getBounds().toString();
 }
 
 TEST (WindowRepaint, AMovingSequencerRepaintsOnlyThePlayMarker)
 {
     ShownEditor shown;
+    ASSERT_TRUE (shown.settled);
     const juce::Rectangle<int> strip { layout::stepsStrip.x, layout::stepsStrip.y, layout::stepsStrip.w, layout::stepsStrip.h };
+    auto& steps = shown.editor->getWindow()->stepsWindow;
 
-    // The display now and then paints the whole window once, late, on its own: a fault of the
-    // poll repaints more than the marker every time, so one clean round of eight steps of three
-    // proves the poll right.
-    const auto onlyTheMarker = [&] (int firstStep)
+    for (int step = 1; step < 9; ++step)
     {
-        shown.recorder.areas.clear();
+        shown.processor.arpeggiator.currentStep = step;
+        ASSERT_TRUE (qx41test::pumpUntil ([&] { return steps.lastPlayPosition == step; })) << "step " << step;
+    }
 
-        for (int step = firstStep; step < firstStep + 8; ++step)
-        {
-            shown.processor.arpeggiator.currentStep = step;
-            qx41test::pumpMessages (2 * shown.processor.guiRefreshPeriod);
-        }
+    // And one more poll after the last step, which must ask for nothing.
+    qx41test::pumpMessages (2 * shown.processor.guiRefreshPeriod);
 
-        const auto& areas = shown.recorder.areas;
-        return ! areas.isEmpty() && std::all_of (areas.begin(), areas.end(), [&] (auto area) { return strip.contains (area); });
-    };
-
-    EXPECT_TRUE (onlyTheMarker (1) || onlyTheMarker (9) || onlyTheMarker (17))
-        << shown.recorder.areas.getBounds().toString() << " repainted";
+    const auto& areas = shown.requests->areas;
+    EXPECT_FALSE (areas.isEmpty());
+    EXPECT_TRUE (std::all_of (areas.begin(), areas.end(), [&] (auto area) { return strip.contains (area); }))
+        << areas.getBounds().toString() << " repainted";
 }

@@ -144,6 +144,23 @@ namespace qx41test
         std::unique_ptr<DesktopWindow> desktop;
     };
 
+    /** Waits until two of the window's polls have run since the call: each shows a flip of the
+        processor's running flag (which ends as it was). After it, whatever the processor held
+        before the call has been seen by the poll. True unless the deadline passed. */
+    inline bool waitForPolls (QX41PluginWindow& window, QX41AudioProcessor& processor)
+    {
+        const bool running = processor.sequencerRunning;
+        bool shown = true;
+
+        for (const bool state : { ! running, running })
+        {
+            processor.sequencerRunning = state;
+            shown = pumpUntil ([&] { return window.runButton.getToggleState() == state; }, 10000) && shown;
+        }
+
+        return shown;
+    }
+
     /** Everything in a folder except the folder itself goes. */
     inline void emptyFolder (const juce::File& folder)
     {

@@ -26,7 +26,7 @@ namespace
     void randomize (OpenWindow& open)
     {
         open.window().topBarButtons[randomizerButton].triggerClick();
-        pumpMessages (60);
+        deliverPostedMessages();
     }
 }
 
@@ -184,7 +184,7 @@ TEST (WindowBell, ThePanelShowsTheFeedsRecordsOrAPlaceholder)
 
         switchNotifications (c.switchedOn);
         window.topBarButtons[bellButton].triggerClick();
-        pumpMessages (open.processor.guiRefreshPeriod + 40);
+        ASSERT_TRUE (waitForPolls (window, open.processor));
 
         EXPECT_TRUE (window.notificationWindow.isVisible()) << c.name;
         EXPECT_TRUE (window.topBarButtons[bellButton].getToggleState()) << c.name << ": the bell is not lit while the panel is open";
@@ -196,12 +196,12 @@ TEST (WindowBell, ThePanelShowsTheFeedsRecordsOrAPlaceholder)
 
         // A second press refills the panel rather than adding to it.
         window.topBarButtons[bellButton].triggerClick();
-        pumpMessages (20);
+        deliverPostedMessages();
         EXPECT_EQ (entryTexts (window).size(), 1) << c.name;
 
         // Closing the panel puts the bell out at the next poll.
         window.notificationWindow.fadeOutAndHide();
-        pumpMessages (open.processor.guiRefreshPeriod + 20);
+        pumpUntil ([&] { return ! window.topBarButtons[bellButton].getToggleState(); }, 10000);
         EXPECT_FALSE (window.topBarButtons[bellButton].getToggleState()) << c.name;
     }
 }
@@ -216,7 +216,7 @@ TEST (WindowBell, AClickOnAnEntryOpensItsLinkThroughTheSeam)
     window.notificationWindow.list.openLink = [&] (const juce::URL& url) { opened.add (url.toString (true)); };
 
     window.topBarButtons[bellButton].triggerClick();
-    pumpMessages (80);
+    pumpUntil ([&] { return window.notificationWindow.list.entries.size() == 1; }, 10000);
     ASSERT_EQ (window.notificationWindow.list.entries.size(), 1);
 
     auto* entry = window.notificationWindow.list.entries[0];
@@ -229,7 +229,11 @@ TEST (WindowBell, AClickOnAnEntryOpensItsLinkThroughTheSeam)
     juce::File (open.processor.pluginNotifications.settings.getNewsCacheFile()).replaceWithText ({});
     open.processor.pluginNotifications.checkForUpdate();
     window.topBarButtons[bellButton].triggerClick();
-    pumpMessages (80);
+    pumpUntil ([&]
+    {
+        const auto& entries = window.notificationWindow.list.entries;
+        return entries.size() == 1 && ! entries[0]->hasLink();
+    }, 10000);
     ASSERT_EQ (window.notificationWindow.list.entries.size(), 1);
     entry = window.notificationWindow.list.entries[0];
     open.click (window.getLocalPoint (entry, entry->getLocalBounds().getCentre()));

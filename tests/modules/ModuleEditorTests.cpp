@@ -1,6 +1,7 @@
 // The product's window in each format, as a host opens, resizes and closes it (under Xvfb).
 #include "ModuleTestSupport.h"
 
+#include <functional>
 #include <set>
 
 namespace qx41::moduletest
@@ -43,6 +44,15 @@ namespace qx41::moduletest
 
             return testing::AssertionSuccess();
         }
+
+        /** Snapshots until one shows the window (the plug-in paints on its own timers and, through
+            OpenGL, on its render thread), for a generous while. */
+        testing::AssertionResult eventuallyShowsTheWindow (const std::function<juce::Image()>& snapshot, double scale)
+        {
+            auto result = testing::AssertionFailure() << "no snapshot";
+            HeadlessHost::pumpUntil ([&] { result = showsTheWindow (snapshot(), scale); return (bool) result; });
+            return result;
+        }
     }
 
     class ModuleEditor : public FormatTest {};
@@ -61,8 +71,15 @@ namespace qx41::moduletest
             EXPECT_EQ (size.getWidth(), (int) (designWidth * scale)) << "scale " << scale;
             EXPECT_NEAR (size.getHeight(), designHeight * scale, 1.0) << "scale " << scale;
 
+            if (const auto own = host->getPluginEditorBounds())
+            {
+                EXPECT_EQ (own->toString(), size.toString()) << "scale " << scale << ": the plug-in's own editor";
+            }
+
             if (i < (int) scales.size())
-                EXPECT_TRUE (showsTheWindow (host->snapshotEditor(), scale)) << "scale " << scale;
+            {
+                EXPECT_TRUE (eventuallyShowsTheWindow ([this] { return host->snapshotEditor(); }, scale)) << "scale " << scale;
+            }
 
             host->closeEditor();
         }
@@ -80,9 +97,7 @@ namespace qx41::moduletest
         host->resizeEditor (designWidth * 2, designHeight * 2);
         host->destroyInstance();
 
-        for (int i = 0; i < 50 && countThreads() > before; ++i)
-            HeadlessHost::pumpMessages (20);
-
+        HeadlessHost::pumpUntil ([&] { return countThreads() <= before; });
         EXPECT_LE (countThreads(), before) << joined (threadNames());
     }
 
@@ -92,8 +107,11 @@ namespace qx41::moduletest
         host->destroyInstance();
         ASSERT_TRUE (host->createInstance().wasOk());
 
+        // The editor paints through an OpenGL context: its GLX window covers the editor and
+        // shows the window's art, which only the context's rendering puts there.
         ASSERT_TRUE (host->openEditor().wasOk());
-        EXPECT_TRUE (showsTheWindow (host->snapshotEditor(), 1.0));
+        EXPECT_TRUE (eventuallyShowsTheWindow ([this] { return host->snapshotEditorOpenGLWindow(); }, 1.0));
+        EXPECT_TRUE (eventuallyShowsTheWindow ([this] { return host->snapshotEditor(); }, 1.0));
         host->closeEditor();
 
         writeGlobalSetting ("VK-AccelerateGUI", "0");

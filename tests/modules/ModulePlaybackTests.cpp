@@ -170,9 +170,14 @@ namespace qx41::moduletest
                 continue;
             }
 
+            // Levels as RMS over the hit: a peak of a noisy drum depends on where the random
+            // detune puts the interpolation at its loudest sample, and so differs from render
+            // to render by more than a third now and then.
             ASSERT_GT (leftPeak, audible);
-            EXPECT_GT (monoPeak, 0.75f * leftPeak) << "mono " << monoPeak << ", left " << leftPeak;
-            EXPECT_LT (monoPeak, 1.33f * leftPeak) << "mono " << monoPeak << ", left " << leftPeak;
+            const auto leftLevel = left.getRMSLevel (0, start, n);
+            const auto monoLevel = mono.getRMSLevel (0, start, n);
+            EXPECT_GT (monoLevel, 0.75f * leftLevel) << "mono " << monoLevel << ", left " << leftLevel;
+            EXPECT_LT (monoLevel, 1.33f * leftLevel) << "mono " << monoLevel << ", left " << leftLevel;
 
             const auto leftOnset = firstAbove (left, 1.0e-3f, start, n);
             const auto monoOnset = firstAbove (mono, 1.0e-3f, start, n);

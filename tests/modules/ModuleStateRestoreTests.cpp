@@ -134,12 +134,12 @@ namespace qx41::moduletest
             // Other values just before the restore, which must not outlast it.
             editFromAnotherThread (*host, seed + 100, 1);
             ASSERT_TRUE (host->setState (saved).wasOk());
-            HeadlessHost::pumpMessages (20);
+            HeadlessHost::pumpUntil ([&] { return (bool) readStoredValues (*host, stored, nullptr); });
             EXPECT_TRUE (readStoredValues (*host, stored, nullptr)) << "after the restore";
 
             // The next block carries whatever either side still had queued.
             renderOrFail (*host, { 512, 512, {}, {} });
-            HeadlessHost::pumpMessages (20);
+            HeadlessHost::pumpUntil ([&] { return (bool) readStoredValues (*host, stored, nullptr); });
             const auto held = processorValues (*host);
             EXPECT_TRUE (readStoredValues (*host, stored, &held)) << "after the next block";
         }

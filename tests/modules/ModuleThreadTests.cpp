@@ -33,18 +33,11 @@ namespace qx41::moduletest
             return testing::AssertionSuccess();
         }
 
-        /** Threads end when they are joined; give a thread that is being stopped a moment to go. */
+        /** Threads end when they are joined; give a thread that is being stopped time to go. */
         int threadsAfterSettling (int expected)
         {
-            auto n = countThreads();
-
-            for (int i = 0; i < 50 && n > expected; ++i)
-            {
-                HeadlessHost::pumpMessages (20);
-                n = countThreads();
-            }
-
-            return n;
+            HeadlessHost::pumpUntil ([expected] { return countThreads() <= expected; });
+            return countThreads();
         }
     }
 

@@ -3,6 +3,9 @@
 
 #if QX41_HOST_CLAP
  #include "ClapPluginInstance.h"
+
+ #include <clap/ext/gui.h>
+ #include <clap/plugin.h>
 #endif
 
 #include <algorithm>
@@ -819,6 +822,47 @@ juce::Result HeadlessHost::setState (const juce::MemoryBlock& state)
 }
 
 //==============================================================================
+std::optional<juce::Rectangle<int>> HeadlessHost::getPluginEditorBounds() const
+{
+    if (editorWindow == nullptr || instance == nullptr)
+        return {};
+
+    switch (getFormat().value_or (PluginFormat::vst3))
+    {
+        case PluginFormat::vst2:
+            if (auto* effect = getVst2Effect (*instance))
+            {
+                vst2api::ERect* rect = nullptr;
+                effect->dispatcher (effect, vst2api::effEditGetRect, 0, 0, &rect, 0.0f);
+
+                if (rect != nullptr)
+                    return juce::Rectangle<int> (rect->right - rect->left, rect->bottom - rect->top);
+            }
+
+            return {};
+
+        case PluginFormat::clap:
+           #if QX41_HOST_CLAP
+            if (auto* clap = dynamic_cast<ClapPluginInstance*> (instance.get()))
+            {
+                const auto* plugin = clap->getClapPlugin();
+                const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+                uint32_t width = 0, height = 0;
+
+                if (gui != nullptr && gui->get_size != nullptr && gui->get_size (plugin, &width, &height))
+                    return juce::Rectangle<int> ((int) width, (int) height);
+            }
+           #endif
+            return {};
+
+        case PluginFormat::vst3:
+            return {};
+    }
+
+    return {};
+}
+
+//==============================================================================
 void HeadlessHost::pumpMessages (int milliseconds)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -827,6 +871,21 @@ void HeadlessHost::pumpMessages (int milliseconds)
         return;
 
     mm->runDispatchLoopUntil (std::max (1, milliseconds));
+}
+
+bool HeadlessHost::pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMilliseconds);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (5);
+    }
+
+    return true;
 }
 
 juce::Result HeadlessHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio,

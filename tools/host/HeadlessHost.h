@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -270,15 +271,31 @@ public:
     juce::AudioProcessorEditor* getEditor() const noexcept;
 
     /** Gives the editor a new size, as a host does when the user drags the plug-in window's
-        frame; the plug-in may keep its own limits. Returns the size the editor took. */
+        frame; the plug-in may keep its own limits. Returns the size the editor took, once the
+        plug-in's own editor has it too (or after a generous deadline). */
     juce::Rectangle<int> resizeEditor (int width, int height);
+
+    /** The size of its editor that the plug-in itself reports: VST2 through effEditGetRect,
+        CLAP through the gui extension. Empty without an open editor, and for VST3, whose view
+        JUCE's hosting keeps to itself (it hands the view its size through IPlugView::onSize,
+        a direct call made while the host window is being resized). */
+    std::optional<juce::Rectangle<int>> getPluginEditorBounds() const;
 
     /** The open editor as the user sees it, read back from the display. */
     juce::Image snapshotEditor();
 
+    /** What an OpenGL context of the plug-in's editor renders: the pixels of the window that
+        GLX gives the context (inside the editor's, with a visual of its own), read back from
+        the display without waiting; an invalid image when the editor has no such window. */
+    juce::Image snapshotEditorOpenGLWindow();
+
     //==============================================================================
     /** Dispatches pending messages for about the given time (at least one pass). */
     static void pumpMessages (int milliseconds = 0);
+
+    /** Dispatches messages until the condition holds or the time is up; true when it held. The
+        default deadline is generous: busy test machines run many of these hosts at once. */
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
 
     /** Writes a WAV file: 16 or 24-bit integer, or 32-bit float. */
     static juce::Result writeWav (const juce::File& file,

@@ -60,8 +60,17 @@ void HeadlessHost::closeEditor()
         return;
 
     // JUCE's X11 embedding answers some events of the plug-in's window with a message that
-    // refers to the embedding component; let those arrive while it still exists.
-    pumpMessages (60);
+    // refers to the embedding component; let those arrive while it still exists: the server
+    // has sent every event of what was asked so far, and everything posted while they were
+    // handled has been delivered (messages arrive in the order they were posted).
+    syncWithDisplay();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        pumpUntil ([delivered] { return *delivered; });
+    }
 
     // As a host closes a plug-in window: the editor goes first, then the window.
     std::unique_ptr<juce::AudioProcessorEditor> editor (&editorWindow->editor);
@@ -87,7 +96,28 @@ juce::Rectangle<int> HeadlessHost::resizeEditor (int width, int height)
 
     auto& editor = editorWindow->editor;
     editor.setSize (width, height);
-    pumpMessages (30);
+
+    // A VST2 plug-in hears of the new size from its window's configure event, which it handles
+    // in one of the host's later idle calls; it may then adjust the size, and the host window
+    // follows. Done when both agree. Its first layout after opening can still put its window
+    // back to the size it opened at: a request it has not taken after a while is made again,
+    // as the user would drag the frame again.
+    const auto agreed = [&]
+    {
+        const auto own = getPluginEditorBounds();
+        return ! own.has_value() || *own == editor.getLocalBounds();
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! pumpUntil (agreed, 500) && juce::Time::getMillisecondCounter() < end)
+    {
+        if (const auto own = getPluginEditorBounds())
+            editor.setSize (own->getWidth(), own->getHeight());
+
+        editor.setSize (width, height);
+    }
+
     return editor.getLocalBounds();
 }
 
@@ -102,6 +132,18 @@ juce::Image HeadlessHost::snapshotEditor()
 
     if (auto* peer = editorWindow->getPeer())
         return captureWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+
+    return {};
+}
+
+juce::Image HeadlessHost::snapshotEditorOpenGLWindow()
+{
+    if (editorWindow == nullptr)
+        return {};
+
+    if (auto* peer = editorWindow->getPeer())
+        if (const auto glWindow = findWindowWithOwnVisual ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()))
+            return captureWindow (glWindow);
 
     return {};
 }

@@ -111,6 +111,49 @@ juce::Image captureWindow (unsigned long window)
     return image;
 }
 
+void syncWithDisplay()
+{
+    if (auto* display = getDisplay())
+        XSync (display, False);
+}
+
+unsigned long findWindowWithOwnVisual (unsigned long window)
+{
+    auto* display = getDisplay();
+
+    if (display == nullptr || window == 0)
+        return 0;
+
+    XWindowAttributes parent {};
+
+    if (XGetWindowAttributes (display, (Window) window, &parent) == 0)
+        return 0;
+
+    Window root = 0, parentOfWindow = 0, *children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (display, (Window) window, &root, &parentOfWindow, &children, &numChildren) == 0)
+        return 0;
+
+    unsigned long found = 0;
+
+    for (unsigned int i = 0; i < numChildren && found == 0; ++i)
+    {
+        XWindowAttributes child {};
+
+        if (XGetWindowAttributes (display, children[i], &child) != 0 && child.map_state == IsViewable
+             && XVisualIDFromVisual (child.visual) != XVisualIDFromVisual (parent.visual))
+            found = children[i];
+        else
+            found = findWindowWithOwnVisual (children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
 //==============================================================================
 PrivateXServer::PrivateXServer (int width, int height)
 {

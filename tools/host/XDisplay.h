@@ -17,6 +17,14 @@ bool prepareBareDisplay();
     window among them) included; an invalid image when the window cannot be read. */
 juce::Image captureWindow (unsigned long window);
 
+/** Returns once the X server has handled what reached it before this call, so that the events
+    it sends back for those requests (other connections' too) are on their way. */
+void syncWithDisplay();
+
+/** The first mapped window inside the given one (at any depth) whose visual differs from its
+    parent's, as the window of an OpenGL (GLX) context has; 0 when there is none. */
+unsigned long findWindowWithOwnVisual (unsigned long window);
+
 /** An X server of this process's own (Xvfb), so that windows of processes that run at the same
     time never cover each other: DISPLAY points at it while the object lives. Without Xvfb on
     the PATH nothing changes. */
