@@ -354,10 +354,15 @@ TEST (WindowSettingsDialog, DefaultAppliesTheDefaultsAndALaterSaveKeepsThem)
 
     // The editor saves the settings 1.5 s after a resize, and any option saves them at once:
     // neither may bring the old values back.
-    const juce::File settingsFile (open.processor.settingsStore.getProductSettingsFile());
-    ASSERT_TRUE (settingsFile.deleteFile());
+    const auto scaleInFile = []
+    {
+        MarlithSettingsStore store;
+        store.loadProductSettings();
+        return store.getProductDouble ("WindowSize", 0.0);
+    };
+
     open.editor->setSize (1000, 1000 * 672 / 912);
-    ASSERT_TRUE (pumpUntil ([&] { return settingsFile.existsAsFile(); }, 10000)) << "the editor did not save";
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (scaleInFile() - 1000.0 / 912.0) < 1.0e-3; }, 10000)) << "the editor did not save";
     expectFileHolds (defaults, "after the editor's save");
     choose (window, { "Filter" });
     expectFileHolds (defaults, "after an option's save");
