@@ -214,11 +214,14 @@ juce::Image drawRunKey (bool on)
     return image;
 }
 
-juce::Image drawMarker()
+juce::Image drawMarker (const juce::Image& background)
 {
     auto image = makeImage (layout::marker.w, layout::marker.h);
-    image.setPixelAt (0, 0, colours::accent);
-    image.setPixelAt (1, 0, colours::accent.darker (0.3f));
+
+    for (int x = 0; x < layout::marker.w; ++x)
+        for (int y = 0; y < layout::marker.h; ++y)
+            image.setPixelAt (x, y, background.getPixelAt (layout::marker.x + x, layout::marker.y + y));
+
     return image;
 }
 

@@ -13,8 +13,9 @@ juce::Image drawRowControl (const layout::RowControlSpec& spec, bool on, const F
 juce::Image drawPowerKey (bool on);
 juce::Image drawRunKey (bool on);
 
-/** The 2 x 1 accent mark, and the small 8 x 10 glyph of the cache. */
-juce::Image drawMarker();
+/** The 2 x 1 image inside the Master Gain knob's area (the background beneath it, so that it
+    shows no speck of its own over the panel), and the small 8 x 10 glyph of the cache. */
+juce::Image drawMarker (const juce::Image& background);
 juce::Image drawGlyph();
 
 /** The 64 x 64 padlock shown on locked knobs and buttons; open or closed. */

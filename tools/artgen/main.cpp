@@ -58,7 +58,7 @@ std::map<std::string, juce::Image> drawAll (const art::Fonts& fonts)
         images[name (spec.offSlot)] = art::drawRowControl (spec, false, fonts);
     }
 
-    images[name (layout::markerSlot)] = art::drawMarker();
+    images[name (layout::markerSlot)] = art::drawMarker (images[name (layout::backgroundSlot)]);
     images[name (layout::glyphSlot)] = art::drawGlyph();
     images["qx41_padlock_closed"] = art::drawPadlock (true);
     images["qx41_padlock_open"] = art::drawPadlock (false);
