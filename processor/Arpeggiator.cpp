@@ -39,8 +39,18 @@ void Arpeggiator::setTempo (double bpm, double stepFactor, double sampleRate)
 
 void Arpeggiator::resetPosition()
 {
+    rewindPending.store (false, std::memory_order_relaxed);
     sampleCounter.store (samplesPerStep.load (std::memory_order_relaxed), std::memory_order_relaxed);
     currentStep.store (getStepCount() - 1, std::memory_order_relaxed);
+}
+
+void Arpeggiator::rewindFromMessageThread()
+{
+    // The flag first, and the position released after it: a block that reads any part of
+    // this rewind then also finds the flag.
+    rewindPending.store (true, std::memory_order_relaxed);
+    sampleCounter.store (samplesPerStep.load (std::memory_order_relaxed), std::memory_order_release);
+    currentStep.store (getStepCount() - 1, std::memory_order_release);
 }
 
 void Arpeggiator::syncToPosition (double ppq)
@@ -109,14 +119,25 @@ void Arpeggiator::wrapToPosition (double ppq)
 void Arpeggiator::process (juce::MidiBuffer& midi, int numSamples)
 {
     if (! running.load (std::memory_order_relaxed))
+    {
+        // Stopped, no block writes the position back: a rewind written meanwhile stands as it is.
+        rewindPending.store (false, std::memory_order_relaxed);
         return;
+    }
 
     midi.clear();
 
     const auto stepLength = samplesPerStep.load (std::memory_order_relaxed);
-    const auto counterAtStart = sampleCounter.load (std::memory_order_relaxed);
-    auto counter = counterAtStart;
-    auto step = currentStep.load (std::memory_order_relaxed);
+    auto counter = sampleCounter.load (std::memory_order_acquire);
+    auto step = currentStep.load (std::memory_order_acquire);
+
+    // A rewind from the message thread (whether this block read all of it, part of it or
+    // none, and whether or not the last block wrote over it) starts this block.
+    if (rewindPending.exchange (false, std::memory_order_acquire))
+    {
+        counter = stepLength;
+        step = getStepCount() - 1;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -178,11 +199,9 @@ void Arpeggiator::process (juce::MidiBuffer& midi, int numSamples)
         }
     }
 
-    // The window's run key may have rewound the position during the block: its rewind wins.
-    auto expected = counterAtStart;
-
-    if (sampleCounter.compare_exchange_strong (expected, counter, std::memory_order_relaxed))
-        currentStep.store (step, std::memory_order_relaxed);
+    // A rewind written during the block is overwritten here; its flag hands it to the next block.
+    sampleCounter.store (counter, std::memory_order_relaxed);
+    currentStep.store (step, std::memory_order_relaxed);
 }
 
 void Arpeggiator::startCycle()

@@ -31,8 +31,14 @@ public:
     void wrapToPosition (double ppq);
 
     /** The next processed sample completes the last step and starts the cycle at step 0.
-        Audio thread, or the window's run key on the message thread. */
+        The audio thread, or before playback. */
     void resetPosition();
+
+    /** The same from the message thread (the window's run key) while blocks may be running:
+        the position shows the rewind at once, and the block that reads the position while
+        the rewind is being written, or that writes it back over the rewind, leaves the
+        rewind to the next block, which applies it exactly once. */
+    void rewindFromMessageThread();
 
     /** Writes this block's notes into midi (emptied first); nothing when not running. */
     void process (juce::MidiBuffer& midi, int numSamples);
@@ -61,6 +67,10 @@ public:
     // polls it. process() keeps it in locals for the block.
     std::atomic<double> samplesPerStep { 22050.0 };
     std::atomic<double> sampleCounter { 0.0 };
+
+    // Raised by rewindFromMessageThread() before it writes the position; taken by process()
+    // after it has read the position.
+    std::atomic<bool> rewindPending { false };
     std::atomic<int> stepCount { maxSteps };
     std::atomic<int> currentStep { 0 };
     double lastTempo = 0.0, lastStepFactor = 0.125, lastSampleRate = 42.0;

@@ -259,15 +259,17 @@ void QX41AudioProcessor::runSequencer (juce::MidiBuffer& midi, int numSamples, d
 
 void QX41AudioProcessor::applyRunKey (bool shouldRun)
 {
+    // The power first: a block that saw the run flag with the power still off would switch
+    // the sequencer off again.
+    if (shouldRun)
+        sequencerPower = true;
+
     sequencerRunning = shouldRun;
     startedByKey = false;
     hostIndependent = true;
 
     if (arpReset.load (std::memory_order_relaxed))
-        arpeggiator.resetPosition();
-
-    if (shouldRun)
-        sequencerPower = true;
+        arpeggiator.rewindFromMessageThread();
 }
 
 void QX41AudioProcessor::stopSequencer()
