@@ -76,8 +76,10 @@ void QX41PluginWindow::randomizeKnobs()
         if (knob->lockState)
             continue;
 
+        // At once, not through the knob's posted notification: a poll that came first would
+        // set the knob back to its parameter's old value, and the draw would be lost.
         const auto value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
-        knob->setKnobValue (value, juce::sendNotification);
+        knob->setKnobValue (value, juce::sendNotificationSync);
     }
 }
 

@@ -487,8 +487,10 @@ void MarlithKnob::paint (juce::Graphics& g)
 //==============================================================================
 void MarlithKnob::labelTextChanged (juce::Label*)
 {
+    // The listeners hear of it at once: the owner's poll may set a knob back to its parameter
+    // before a posted notification arrives.
     const auto value = parameter != nullptr ? parameter->getValueForText (valueLabel.getText()) : 0.0f;
-    setValue (value, juce::sendNotification);
+    setValue (value, juce::sendNotificationSync);
 
     if (! showNameWhenIdle)
         updateValueLabel();

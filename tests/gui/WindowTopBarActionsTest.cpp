@@ -126,6 +126,26 @@ TEST (WindowRandomizer, ShiftHeldWhenTheValuesArriveLinksTheGroup)
     }
 }
 
+TEST (WindowRandomizer, APollRightAfterThePressKeepsTheDrawnValues)
+{
+    // On a busy machine the poll's timer message can come before anything the press posted.
+    OpenWindow open;
+    auto& window = open.window();
+    window.random.setSeed (31);
+    juce::Random expected (31);
+
+    window.randomizeKnobs();
+    window.timerCallback (QX41PluginWindow::pollTimer);
+    deliverPostedMessages();
+
+    for (auto* knob : window.knobList)
+    {
+        const auto value = std::floor (expected.nextFloat() * 100.0f) / 100.0f;
+        EXPECT_FLOAT_EQ (knob->parameter->getValue(), value) << knob->parameter->getName (50);
+        EXPECT_NEAR (knob->getValue(), (double) value, 1.0e-6) << knob->parameter->getName (50);
+    }
+}
+
 //==============================================================================
 namespace
 {
